@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace marlowen {
+
+// List indices and counts are signed 16-bit, so an album holds at most this
+// many entries.
+inline constexpr int kMaxEntries = 32767;
+
+// EntryFolders runs from slot -1 to slot 32768: one slot for every index the
+// list can hold, plus the slot read for the left page when the right page
+// shows entry 0.
+inline constexpr int kFirstFolderSlot = -1;
+inline constexpr int kLastFolderSlot = 32768;
+inline constexpr int kFolderSlotCount = kLastFolderSlot - kFirstFolderSlot + 1;
+
+// The folder of every entry, each ending in the platform's separator.
+// Slots beyond the entry count may hold stale folders; they are kept and
+// saved like the others.
+class EntryFolderTable {
+public:
+    EntryFolderTable() : slots_(kFolderSlotCount) {}
+
+    static bool IsSlot(int index) { return index >= kFirstFolderSlot && index <= kLastFolderSlot; }
+
+    // Reading a slot outside -1..32768 gives an empty text.
+    const std::string& operator()(int index) const;
+    // Writing outside -1..32768 throws std::out_of_range.
+    std::string& operator()(int index);
+
+    void ClearAll();
+
+    // Slot i lives at element i + 1.
+    const std::vector<std::string>& Slots() const { return slots_; }
+    std::vector<std::string>& Slots() { return slots_; }
+
+    bool operator==(const EntryFolderTable&) const = default;
+
+private:
+    std::vector<std::string> slots_;
+};
+
+// The album as saved in an .alb file: the file names of the setups list, in
+// order, and the folder table beside them.
+struct Album {
+    std::vector<std::string> names;
+    EntryFolderTable EntryFolders;
+
+    int Count() const { return static_cast<int>(names.size()); }
+
+    // Folder followed directly by the name. An index outside the list reads
+    // an empty name, so index -1 gives the folder of slot -1 alone.
+    std::string FullPath(int index) const;
+
+    // Appends name with folder stored in the slot of its new index. Returns
+    // false and changes nothing when the album is full.
+    bool Append(const std::string& name, const std::string& folder);
+
+    bool operator==(const Album&) const = default;
+};
+
+// Appends the platform's separator unless the folder already ends with one.
+std::string WithTrailingSeparator(std::string folder);
+
+}  // namespace marlowen

@@ -1,0 +1,169 @@
+// The book's keys, the resize command and the page-number box.
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <cmath>
+
+#include "book/form1.h"
+#include "book/program.h"
+#include "platform/canvas.h"
+#include "platform/events.h"
+#include "platform/twips.h"
+#include "setup/album_list_box.h"
+#include "setup/form3.h"
+#include "turn/form2.h"
+
+namespace marlowen {
+
+namespace {
+
+// The longest leading decimal number of a text: digits with at most one
+// decimal point; 0 when there is none.
+double LeadingNumber(const QString& text)
+{
+    QString digits;
+    bool point = false;
+    for (QChar c : text) {
+        if (c.isDigit() && c.unicode() < 128) {
+            digits += c;
+        } else if (c == '.' && !point) {
+            point = true;
+            digits += c;
+        } else {
+            break;
+        }
+    }
+    bool ok = false;
+    const double v = digits.toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+void Grow(QWidget* w, int dw, int dh, int dx = 0, int dy = 0)
+{
+    w->setGeometry(w->x() + dx, w->y() + dy, w->width() + dw, w->height() + dh);
+}
+
+}  // namespace
+
+void Form1::keyPressEvent(QKeyEvent* e)
+{
+    Form_KeyDown(KeyCode(e->key()), HasShiftState(e->modifiers()));
+}
+
+void Form1::Form_KeyDown(int keyCode, bool shift)
+{
+    ProgramState& s = app_.state;
+    QScrollBar* bar = app_.form3->VScroll1;
+    switch (keyCode) {
+    case 27:
+        CloseViewer();
+        break;
+    case 33:
+        bar->setValue(s.RollStep < 100 ? -(s.RollStep + 1) : -s.RollStep);
+        break;
+    case 34:
+        bar->setValue(s.RollStep > 1 ? -(s.RollStep - 1) : -s.RollStep);
+        break;
+    case 37:
+        shift ? Command1_Click(1) : app_.form2->Command1_Click();
+        break;
+    case 38:
+        shift ? Command1_Click(3) : app_.form2->Command1_Click();
+        break;
+    case 39:
+        shift ? Command1_Click(0) : app_.form2->Command2_Click();
+        break;
+    case 40:
+        shift ? Command1_Click(2) : app_.form2->Command2_Click();
+        break;
+    default:
+        break;
+    }
+}
+
+void Form1::Command1_Click(int index)
+{
+    struct Step {
+        int dW, dP, dH;
+    };
+    static constexpr Step kSteps[4] = {{40, 20, 0}, {-40, -20, 0}, {0, 0, 20}, {0, 0, -20}};
+    if (index < 0 || index > 3)
+        return;
+    const bool allowed = (index == 0 && Image2->width() <= 800) || (index == 1 && Image2->width() >= 190) ||
+                         (index == 2 && Image2->height() <= 480) || (index == 3 && Image2->height() >= 100);
+    if (!allowed)
+        return;
+    const auto [dW, dP, dH] = kSteps[index];
+    Form2& f2 = *app_.form2;
+
+    Grow(Label3, 0, 0, 0, dH);
+    Grow(Text1, 0, 0, 0, dH);
+    // The window sizes go through twips, as the window keeps them.
+    MoveWindow(this, WindowLeft(this), WindowTop(this), WindowWidth(this) + dW * TwipsPerPixelX(),
+               WindowHeight(this) + dH * TwipsPerPixelY());
+    MoveWindow(&f2, WindowLeft(&f2), WindowTop(&f2), WindowWidth(&f2) + dW * TwipsPerPixelX(),
+               WindowHeight(&f2) + dH * TwipsPerPixelY());
+    Grow(Image2, dW, dH);
+    Grow(Label1, 0, 0, dW, 0);
+    Grow(Label2, 0, 0, dW, dH);
+    Grow(PagESQ, dP, dH);
+    Grow(f2.picDST[1], dP, dH);
+    Grow(PagDIR, dP, dH, dP, 0);
+    Grow(f2.picDST[0], dP, dH, dP, 0);
+    f2.Trabalho->SetSize(f2.Trabalho->ScaleWidth() + dP, f2.Trabalho->ScaleHeight() + dH);
+    f2.Img_stretch->SetSize(f2.Img_stretch->ScaleWidth() + dP, f2.Img_stretch->ScaleHeight() + dH);
+
+    const int current = app_.state.CurrentIndex;
+    PagDIR->SetPicture(f2.LoadEntry(current));
+    f2.StripR(PagDIR->Drawing());
+    PagDIR->Refresh();
+    PagESQ->SetPicture(f2.LoadEntry(current - 1));
+    f2.StripL(PagESQ->Drawing());
+    PagESQ->Refresh();
+
+    for (Canvas* c : f2.picDST)
+        c->Cls();
+    f2.UpdateMask();
+    UpdateMask();
+}
+
+void Form1::Label3_DblClick()
+{
+    Text1->setText(QString::number(app_.form3->List1->ListIndex()));
+    Text1->show();
+    Text1->setFocus();
+}
+
+void Form1::Text1_GotFocus()
+{
+    Text1->setSelection(0, static_cast<int>(Text1->text().size()));
+}
+
+bool Form1::Text1_KeyPress(int& keyAscii)
+{
+    static const QString kDigits = "0123456789";
+    const bool allowed = (keyAscii < 128 && kDigits.contains(QChar(keyAscii))) || keyAscii == 27 ||
+                         keyAscii == 46 || keyAscii == 8 || keyAscii == 13;
+    if (!allowed) {
+        keyAscii = 0;
+        return false;
+    }
+    const double v = LeadingNumber(Text1->text());
+    if (v < app_.form3->List1->ListCount() && keyAscii == 13) {
+        keyAscii = 0;
+        app_.state.CurrentIndex = static_cast<int16_t>(RoundHalfEven(v - 2));
+        app_.form2->Command1_Click();
+        Text1->hide();
+        setFocus();
+        return false;
+    }
+    if (keyAscii == 27) {
+        Text1->hide();
+        setFocus();
+    }
+    return keyAscii != 0;
+}
+
+}  // namespace marlowen

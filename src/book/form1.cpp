@@ -1,0 +1,290 @@
+#include "book/form1.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFont>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <filesystem>
+
+#include "book/program.h"
+#include "pages/picture_loader.h"
+#include "platform/blits.h"
+#include "platform/canvas.h"
+#include "platform/color_key.h"
+#include "platform/events.h"
+#include "platform/program_folder.h"
+#include "platform/settings.h"
+#include "platform/twips.h"
+#include "setup/album_list_box.h"
+#include "setup/form3.h"
+#include "turn/form2.h"
+
+namespace marlowen {
+
+namespace {
+
+void Place(QWidget* w, double left, double top, double width, double height)
+{
+    w->setGeometry(TwipsToPixelsX(left), TwipsToPixelsY(top), TwipsToPixelsX(width), TwipsToPixelsY(height));
+}
+
+QLabel* SeeThroughLabel(QWidget* parent, const QString& text, QRgb color, const QFont& font)
+{
+    auto* l = new QLabel(text, parent);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, QColor::fromRgb(color));
+    l->setPalette(pal);
+    l->setFont(font);
+    l->setAttribute(Qt::WA_TranslucentBackground);
+    return l;
+}
+
+}  // namespace
+
+Form1::Form1(Program& program)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), app_(program)
+{
+    setObjectName("Form1");
+    setWindowTitle("Marlowen");
+    const QImage icon = ReadPicture(ArtPath("icon.png"));
+    if (!icon.isNull())
+        setWindowIcon(QPixmap::fromImage(icon));
+    resize(TwipsToPixelsX(6855), TwipsToPixelsY(3405));
+
+    Image2 = new QLabel(this);
+    Place(Image2, 45, 30, 6750, 2820);
+    Image2->setScaledContents(true);
+    Image2->setAttribute(Qt::WA_TransparentForMouseEvents);
+    const QImage book = ReadPicture(ArtPath("book.png"));
+    if (!book.isNull())
+        Image2->setPixmap(QPixmap::fromImage(book));
+
+    PagESQ = new Canvas(this);
+    Place(PagESQ, 420, 285, 3000, 2250);
+    PagDIR = new Canvas(this);
+    Place(PagDIR, 3420, 285, 3000, 2250);
+    for (Canvas* page : {PagESQ, PagDIR}) {
+        page->SetBackColor(0xFFFFFFFFu);
+        page->Cls();
+    }
+    connect(PagDIR, &Canvas::Click, this, &Form1::PagDIR_Click);
+    connect(PagESQ, &Canvas::Click, this, &Form1::PagESQ_Click);
+
+    QFont counterFont("Microsoft Sans Serif");
+    counterFont.setPointSizeF(8.25);
+    Label3 = SeeThroughLabel(this, QString(), 0xFFFFFFFFu, counterFont);
+    Label3->move(TwipsToPixelsX(420), TwipsToPixelsY(2580));
+    Label3->installEventFilter(this);
+
+    Text1 = new QLineEdit(this);
+    Place(Text1, 405, 2520, 930, 285);
+    Text1->setAlignment(Qt::AlignCenter);
+    Text1->hide();
+    Text1->installEventFilter(this);
+
+    QFont symbolFont("Symbol");
+    symbolFont.setPointSizeF(14.25);
+    symbolFont.setBold(true);
+    Label2 = SeeThroughLabel(this, QString(QChar(0x2663)), FromColorRef(0x000000FF), symbolFont);
+    Place(Label2, 6480, 2370, 240, 450);
+    Label2->installEventFilter(this);
+
+    Label1 = SeeThroughLabel(this, "X", FromColorRef(0x00C00000), QFont());
+    Place(Label1, 6480, 75, 210, 195);
+    Label1->installEventFilter(this);
+
+    Form_Load();
+}
+
+void Form1::Form_Load()
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor::fromRgb(kKeyColor));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    app_.state.RollStep = 5;
+
+    // Centred on the screen when first shown.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.center() - rect().center());
+    }
+}
+
+void Form1::UpdateMask()
+{
+    UpdateColorKeyMask(this, kKeyColor);
+}
+
+void Form1::SetCounter(int index, int count)
+{
+    Label3->setText(QString::number(index) + "/" + QString::number(count));
+    Label3->adjustSize();
+    Label3->repaint();
+}
+
+void Form1::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    UpdateMask();
+}
+
+void Form1::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    if (isVisible())
+        UpdateMask();
+    Form_Resize();
+}
+
+void Form1::Form_Resize()
+{
+    if (startupDone_)
+        return;
+    // The start-up work runs once, after the events already queued: that is
+    // the yield the window makes before it starts.
+    startupDone_ = true;
+    QTimer::singleShot(0, this, &Form1::StartupWork);
+}
+
+void Form1::StartupWork()
+{
+    Form2& f2 = *app_.form2;
+    f2.move(pos());
+    f2.show();
+
+    // The binding strips on the still empty pages.
+    f2.StripL(PagESQ->Drawing());
+    f2.StripR(PagDIR->Drawing());
+    PagDIR->Refresh();
+    PagESQ->Refresh();
+
+    app_.form3->SetFolder(ProgramFolder());
+
+    ProgramState& s = app_.state;
+    s.StartAlbum = ReadLastAlbum();
+    const std::vector<std::string> args = [] {
+        std::vector<std::string> a;
+        const QStringList list = QCoreApplication::arguments();
+        for (int i = 1; i < list.size(); ++i)
+            a.push_back(list[i].toStdString());
+        return a;
+    }();
+    if (!args.empty())
+        s.StartAlbum = CommandLineAlbum(args);
+
+    if (!s.StartAlbum.empty()) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(s.StartAlbum, ec)) {
+            app_.form3->Cmd_Open(s.StartAlbum);
+            app_.form3->Command3_Click();
+        }
+    } else {
+        Label2_Click();
+    }
+    activateWindow();
+    setFocus();
+}
+
+void Form1::Label1_Click()
+{
+    QCoreApplication::exit(0);
+}
+
+void Form1::Label2_Click()
+{
+    Form3& f3 = *app_.form3;
+    const double left = WindowLeft(this);
+    const double top = WindowTop(this);
+    double setupTop = static_cast<float>(ScreenHeightTwips()) / 2.0f > top ? top + 1000 : top - 3000;
+    double setupLeft = static_cast<float>(ScreenWidthTwips()) / 2.0f < left ? left - 200 : left + 1000;
+    MoveWindow(&f3, setupLeft, setupTop, 5940, 4890);
+    f3.exec();
+}
+
+void Form1::CloseViewer()
+{
+    if (app_.form4)
+        app_.form4->close();
+}
+
+void Form1::mousePressEvent(QMouseEvent* e)
+{
+    ProgramState& s = app_.state;
+    s.DragOffsetX = RoundHalfEven(TwipsPerPixelX() * e->position().x());
+    s.DragOffsetY = RoundHalfEven(TwipsPerPixelY() * e->position().y());
+    s.Dragging = true;
+    grabMouse();
+}
+
+void Form1::mouseMoveEvent(QMouseEvent* e)
+{
+    ProgramState& s = app_.state;
+    if (!s.Dragging)
+        return;
+    const QPoint cursor = e->globalPosition().toPoint();
+    s.CursorPos.x = cursor.x();
+    s.CursorPos.y = cursor.y();
+    const double left = TwipsPerPixelX() * s.CursorPos.x - s.DragOffsetX;
+    const double top = TwipsPerPixelY() * s.CursorPos.y - s.DragOffsetY;
+    MoveWindow(this, left, top);
+}
+
+void Form1::mouseReleaseEvent(QMouseEvent*)
+{
+    ProgramState& s = app_.state;
+    if (s.Dragging)
+        app_.form2->move(pos());
+    s.Dragging = false;
+    releaseMouse();
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* e)
+{
+    const QEvent::Type type = e->type();
+    if (watched == Text1 && type == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(e);
+        // The window sees keys before its controls.
+        Form_KeyDown(KeyCode(key->key()), HasShiftState(key->modifiers()));
+        const QString text = key->text();
+        if (text.size() == 1) {
+            int code = text.at(0).unicode();
+            if (!Text1_KeyPress(code))
+                return true;
+        }
+        return false;
+    }
+    if (watched == Text1 && type == QEvent::FocusIn) {
+        QTimer::singleShot(0, this, &Form1::Text1_GotFocus);
+        return false;
+    }
+    // Labels take their own clicks: a press on them does not drag the book.
+    if (watched == Label1 || watched == Label2 || watched == Label3) {
+        if (type == QEvent::MouseButtonPress)
+            return true;
+        if (type == QEvent::MouseButtonRelease) {
+            auto* m = static_cast<QMouseEvent*>(e);
+            if (m->button() == Qt::LeftButton && static_cast<QWidget*>(watched)->rect().contains(m->position().toPoint())) {
+                if (watched == Label1)
+                    Label1_Click();
+                else if (watched == Label2)
+                    Label2_Click();
+            }
+            return true;
+        }
+        if (type == QEvent::MouseButtonDblClick) {
+            if (watched == Label3)
+                Label3_DblClick();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+}  // namespace marlowen

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+
+namespace marlowen {
+
+struct Program;
+class Canvas;
+
+// The book window: a borderless window whose key-coloured background is
+// see-through, so that only the open book remains on the desktop.
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form1(Program& program);
+
+    QLabel* Image2;      // the picture of the open book
+    Canvas* PagESQ;      // left page
+    Canvas* PagDIR;      // right page
+    QLabel* Label3;      // page counter
+    QLineEdit* Text1;    // page-number box, hidden
+    QLabel* Label2;      // the club: opens the setups window
+    QLabel* Label1;      // "X": ends the program
+
+    // Sets the page counter and repaints it at once.
+    void SetCounter(int index, int count);
+
+    // The club: places the setups window beside the book and shows it
+    // modally.
+    void Label2_Click();
+    // "X".
+    void Label1_Click();
+
+    // Keys, seen before any control.
+    void Form_KeyDown(int keyCode, bool shift);
+    // Resizes the book by one step: 0 wider, 1 narrower, 2 taller, 3 lower.
+    void Command1_Click(int index);
+
+    // A click on a page opens its image in the viewer.
+    void PagDIR_Click();
+    void PagESQ_Click();
+
+    // The page-number box.
+    void Label3_DblClick();
+    // Returns false when the key is not typed (its code set to 0).
+    bool Text1_KeyPress(int& keyAscii);
+
+    // Closes the image viewer, if it is open.
+    void CloseViewer();
+
+    // Rebuilds the see-through mask from what the window shows.
+    void UpdateMask();
+
+    bool StartupDone() const { return startupDone_; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void Form_Load();
+    void Form_Resize();
+    void StartupWork();
+    void Text1_GotFocus();
+
+    Program& app_;
+    bool startupDone_ = false;
+};
+
+}  // namespace marlowen

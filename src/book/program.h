@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "album/program_state.h"
+
+namespace marlowen {
+
+class Form1;
+class Form2;
+class Form3;
+
+// The program's shared state and its windows. Windows reach each other's
+// controls through this, never through globals.
+struct Program {
+    ProgramState state;
+    Form1* form1 = nullptr;  // the book
+    Form2* form2 = nullptr;  // the turn overlay with the work canvases
+    Form3* form3 = nullptr;  // the setups window, created on first use
+    QPointer<QWidget> form4;  // the image viewer while it is open (deletes itself on close)
+};
+
+}  // namespace marlowen

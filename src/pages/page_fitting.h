@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QImage>
+
+namespace marlowen {
+
+// Where an image of sw x sh pixels lands on a page of dw x dh pixels.
+// With aspect kept, the larger of the two ratios decides (a tie takes the
+// width's) and the image is centred; the arithmetic is single precision and
+// unrounded, as the drawing call rounds. Without, the image fills the page.
+struct FitRect {
+    float x = 0, y = 0, w = 0, h = 0;
+};
+FitRect FitPicture(int sw, int sh, int dw, int dh, bool keepAspect);
+
+// Draws `picture` into `page` (already the page's size, cleared to its
+// background) at the place FitPicture gives. Returns false, drawing
+// nothing, when there is no picture to fit.
+bool DrawFitted(QImage& page, const QImage& picture, bool keepAspect);
+
+}  // namespace marlowen

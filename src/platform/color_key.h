@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QImage>
+#include <QRegion>
+
+class QWidget;
+
+namespace marlowen {
+
+// A colour-keyed window shows its key colour as see-through and lets clicks
+// through there. Here that is a window mask (X11 shape) built from the
+// pixels of the key colour, which works with or without a compositor.
+
+// The pixels of `img` that are not `key`, as a region.
+QRegion NonKeyRegion(const QImage& img, QRgb key);
+
+// Renders the window and masks out every pixel of the key colour. Call when
+// what the window shows changes.
+void UpdateColorKeyMask(QWidget* window, QRgb key);
+
+// Replaces the part of the window's mask that lies in `area` (window
+// coordinates) by the non-key pixels of `pixels`, which show there. Cheap
+// enough to run per animation frame.
+void UpdateColorKeyMask(QWidget* window, const QRect& area, const QImage& pixels, QRgb key);
+
+}  // namespace marlowen

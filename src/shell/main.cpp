@@ -1,0 +1,27 @@
+// Marlowen: a photo album floating on the desktop as an open book.
+
+#include <QApplication>
+
+#include "book/form1.h"
+#include "book/program.h"
+#include "setup/form3.h"
+#include "turn/form2.h"
+
+int main(int argc, char* argv[])
+{
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName("Marlowen");
+    QApplication::setOrganizationName("Brisvane");
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    marlowen::Program app;
+    marlowen::Form1 form1(app);
+    marlowen::Form2 form2(app, &form1);
+    marlowen::Form3 form3(app, &form1);
+    app.form1 = &form1;
+    app.form2 = &form2;
+    app.form3 = &form3;
+
+    form1.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,85 @@
+// The album verbs: list, create, check.
+
+#include <filesystem>
+
+#include "album/album_file.h"
+#include "pages/completeness.h"
+#include "tool/verbs.h"
+
+namespace marlowen::tool {
+
+namespace {
+
+const char* Describe(AlbumFileError e)
+{
+    switch (e) {
+    case AlbumFileError::None: return "ok";
+    case AlbumFileError::CannotOpen: return "cannot open the album";
+    case AlbumFileError::Damaged: return "the album is damaged";
+    case AlbumFileError::CannotWrite: return "cannot write the album";
+    case AlbumFileError::Empty: return "no entries to save";
+    case AlbumFileError::TooLong: return "a name or folder is too long for an album";
+    }
+    return "unknown failure";
+}
+
+}  // namespace
+
+int VerbList(const VerbArgs& args, std::ostream& out, std::ostream& err)
+{
+    if (args.size() != 1) {
+        err << "usage: marlowen-tool list ALBUM\n";
+        return 2;
+    }
+    Album album;
+    if (const AlbumFileError e = ReadAlbumFile(args[0], album); e != AlbumFileError::None) {
+        err << "marlowen-tool: " << args[0] << ": " << Describe(e) << "\n";
+        return 1;
+    }
+    for (int i = 0; i < album.Count(); ++i)
+        out << album.FullPath(i) << "\n";
+    return 0;
+}
+
+int VerbCreate(const VerbArgs& args, std::ostream&, std::ostream& err)
+{
+    if (args.size() < 2) {
+        err << "usage: marlowen-tool create ALBUM FILE...\n";
+        return 2;
+    }
+    Album album;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::filesystem::path file = std::filesystem::absolute(args[i]);
+        if (!IsImageComplete(file.string())) {
+            err << "marlowen-tool: skipped, not a complete image: " << args[i] << "\n";
+            continue;
+        }
+        if (!album.Append(file.filename().string(), WithTrailingSeparator(file.parent_path().string()))) {
+            err << "marlowen-tool: the album is full; skipped the rest from " << args[i] << "\n";
+            break;
+        }
+    }
+    if (album.Count() == 0) {
+        err << "marlowen-tool: no complete image given; nothing written\n";
+        return 1;
+    }
+    if (const AlbumFileError e = WriteAlbumFile(args[0], album); e != AlbumFileError::None) {
+        err << "marlowen-tool: " << args[0] << ": " << Describe(e) << "\n";
+        return 1;
+    }
+    err << "marlowen-tool: " << album.Count() << " entries written to " << args[0] << "\n";
+    return 0;
+}
+
+int VerbCheck(const VerbArgs& args, std::ostream& out, std::ostream& err)
+{
+    if (args.empty()) {
+        err << "usage: marlowen-tool check FILE...\n";
+        return 2;
+    }
+    for (const std::string& file : args)
+        out << (IsImageComplete(file) ? "complete " : "incomplete ") << file << "\n";
+    return 0;
+}
+
+}  // namespace marlowen::tool

@@ -1,0 +1,147 @@
+#include "turn/form2.h"
+
+#include <QCheckBox>
+#include <QPalette>
+
+#include "book/program.h"
+#include "pages/page_fitting.h"
+#include "pages/picture_loader.h"
+#include "platform/blits.h"
+#include "platform/color_key.h"
+#include "platform/program_folder.h"
+#include "platform/twips.h"
+#include "setup/form3.h"
+
+namespace marlowen {
+
+namespace {
+
+// Places a control given in twips, as the window was designed.
+void Place(QWidget* w, double left, double top, double width, double height)
+{
+    w->setGeometry(TwipsToPixelsX(left), TwipsToPixelsY(top), TwipsToPixelsX(width), TwipsToPixelsY(height));
+}
+
+Canvas* MakeCanvas(QWidget* parent, bool visible)
+{
+    auto* c = new Canvas(parent);
+    c->setVisible(visible);
+    return c;
+}
+
+}  // namespace
+
+Form2::Form2(Program& program, QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus), app_(program)
+{
+    setObjectName("Form2");
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    resize(TwipsToPixelsX(6855), TwipsToPixelsY(3405));
+
+    Img_Orig = MakeCanvas(this, false);
+    Place(Img_Orig, 0, 0, 930, 885);
+    Img_Orig->SetAutoSize(true);
+
+    Img_stretch = MakeCanvas(this, false);
+    Place(Img_stretch, 0, 0, 1050, 870);
+    Img_stretch->SetBackColor(palette().color(QPalette::Base).rgb());
+
+    Trabalho = MakeCanvas(this, false);
+    Place(Trabalho, 0, 0, 3000, 2250);
+
+    Picture1 = MakeCanvas(this, false);
+    Picture1->SetAutoSize(true);
+    Picture2 = MakeCanvas(this, false);
+    Picture2->SetAutoSize(true);
+    for (auto [canvas, file] : {std::pair{Picture1, "strip_right.png"}, std::pair{Picture2, "strip_left.png"}}) {
+        Place(canvas, 0, 0, 330, 6195);
+        const QImage strip = ReadPicture(ArtPath(file));
+        if (!strip.isNull())
+            canvas->SetPicture(strip);
+    }
+
+    picDST[0] = MakeCanvas(this, true);
+    Place(picDST[0], 3420, 285, 3000, 3000);
+    picDST[1] = MakeCanvas(this, true);
+    Place(picDST[1], 420, 285, 3000, 3000);
+    for (Canvas* c : picDST) {
+        c->SetBackColor(kKeyColor);
+        c->Cls();
+        connect(c, &Canvas::Refreshed, this, [this, c] { UpdateMask(c); });
+    }
+
+    Form_Load();
+}
+
+void Form2::Form_Load()
+{
+    // The window's background is the key colour: see-through and
+    // click-through wherever no turn is drawn.
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor::fromRgb(kKeyColor));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    UpdateMask();
+}
+
+void Form2::UpdateMask()
+{
+    QRegion mask;
+    for (Canvas* c : picDST)
+        mask += NonKeyRegion(c->Drawing(), kKeyColor).translated(c->pos()) & c->geometry();
+    if (mask.isEmpty())
+        mask = QRegion(-1, -1, 1, 1);
+    setMask(mask);
+}
+
+void Form2::UpdateMask(Canvas* changed)
+{
+    UpdateColorKeyMask(this, changed->geometry(), changed->Drawing(), kKeyColor);
+}
+
+void Form2::Stretch()
+{
+    Img_stretch->SetSize(Trabalho->ScaleWidth(), Trabalho->ScaleHeight());
+    Img_stretch->ClearPicture();
+    Img_stretch->Cls();
+    const bool aspect = app_.form3 && app_.form3->Aspect->isChecked();
+    if (!DrawFitted(Img_stretch->Drawing(), Img_Orig->Picture(), aspect)) {
+        // Nothing to fit (an empty name, a failed load): fit the fallback
+        // picture instead, once.
+        const QImage fallback = ReadPicture(FallbackPicturePath());
+        if (!fallback.isNull()) {
+            Img_Orig->SetPicture(fallback);
+            DrawFitted(Img_stretch->Drawing(), Img_Orig->Picture(), aspect);
+        }
+    }
+    Img_stretch->Refresh();
+}
+
+QImage Form2::LoadEntry(int index)
+{
+    std::string path = app_.state.album.FullPath(index);
+    LoadImageFile(*Img_Orig, path);
+    Stretch();
+    return Img_stretch->Image();
+}
+
+void Form2::StripR(QImage& page) const
+{
+    if (!Picture1->HasPicture())
+        return;
+    const QImage& strip = Picture1->Drawing();
+    TransparentBlt(page, 0, 0, strip.width(), strip.height(), strip, 0, 0, strip.width(), strip.height(),
+                   kStripKeyColor);
+}
+
+void Form2::StripL(QImage& page) const
+{
+    if (!Picture2->HasPicture())
+        return;
+    const QImage& strip = Picture2->Drawing();
+    const int x = Trabalho->ScaleWidth() - strip.width();
+    TransparentBlt(page, x, 0, strip.width(), strip.height(), strip, 0, 0, strip.width(), strip.height(),
+                   kStripKeyColor);
+}
+
+}  // namespace marlowen

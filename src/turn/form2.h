@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <string>
+
+#include "platform/canvas.h"
+
+namespace marlowen {
+
+struct Program;
+
+// The turn window: a see-through overlay exactly over the book, owned by
+// it. It holds the hidden work canvases of page rendering and the two
+// visible canvases on which a page turn is drawn.
+class Form2 : public QWidget {
+    Q_OBJECT
+public:
+    Form2(Program& program, QWidget* owner);
+
+    Canvas* Img_Orig;     // the image at its natural size
+    Canvas* Img_stretch;  // the image fitted to one page
+    Canvas* Trabalho;     // page-sized work canvas: its size is the page size
+    Canvas* Picture1;     // binding strip of the right page
+    Canvas* Picture2;     // binding strip of the left page
+    std::array<Canvas*, 2> picDST;  // turn canvases over the right (0) and left (1) page
+
+    // Fits the picture of Img_Orig into Img_stretch at the page size.
+    void Stretch();
+
+    // Page rendering: the entry's image fitted to the page, in Img_stretch.
+    // Returns Img_stretch's image.
+    QImage LoadEntry(int index);
+
+    // The binding strips drawn onto a page-sized drawing: the right page's
+    // along its left edge, the left page's along its right edge (at the
+    // page width of Trabalho).
+    void StripR(QImage& page) const;
+    void StripL(QImage& page) const;
+
+    // Forward and backward page turn.
+    void Command1_Click();
+    void Command2_Click();
+
+    // Rebuilds the window's see-through mask from what it shows.
+    void UpdateMask();
+    void UpdateMask(Canvas* changed);
+
+private:
+    void Form_Load();
+
+    Program& app_;
+};
+
+}  // namespace marlowen
