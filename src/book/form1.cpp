@@ -169,15 +169,8 @@ void Form1::StartupWork()
 
     ProgramState& s = app_.state;
     s.StartAlbum = ReadLastAlbum();
-    const std::vector<std::string> args = [] {
-        std::vector<std::string> a;
-        const QStringList list = QCoreApplication::arguments();
-        for (int i = 1; i < list.size(); ++i)
-            a.push_back(list[i].toStdString());
-        return a;
-    }();
-    if (!args.empty())
-        s.StartAlbum = CommandLineAlbum(args);
+    if (!app_.arguments.empty())
+        s.StartAlbum = CommandLineAlbum(app_.arguments);
 
     if (!s.StartAlbum.empty()) {
         std::error_code ec;

@@ -3,6 +3,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <string>
+#include <vector>
+
 #include "album/program_state.h"
 
 namespace marlowen {
@@ -19,6 +22,9 @@ struct Program {
     Form2* form2 = nullptr;  // the turn overlay with the work canvases
     Form3* form3 = nullptr;  // the setups window, created on first use
     QPointer<QWidget> form4;  // the image viewer while it is open (deletes itself on close)
+
+    // The program's arguments, without the program's own name.
+    std::vector<std::string> arguments;
 };
 
 }  // namespace marlowen

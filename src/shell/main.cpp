@@ -21,6 +21,8 @@ int main(int argc, char* argv[])
     app.form1 = &form1;
     app.form2 = &form2;
     app.form3 = &form3;
+    for (const QString& arg : QApplication::arguments().mid(1))
+        app.arguments.push_back(arg.toStdString());
 
     form1.show();
     return QApplication::exec();

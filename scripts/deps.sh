@@ -1,0 +1,25 @@
+# Installs the Debian packages Marlowen needs that are missing. Sourced by
+# run.sh and test.sh; pass the package groups wanted: build, test.
+
+marlowen_install_deps() {
+    local wanted=(cmake ninja-build g++ qt6-base-dev libgl-dev
+                  fonts-dejavu-core)
+    for group in "$@"; do
+        case "$group" in
+        test) wanted+=(googletest libgtest-dev libgmock-dev libbenchmark-dev
+                       libgif-dev libstb-dev clang libclang-rt-14-dev
+                       xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick
+                       desktop-file-utils dpkg-dev file) ;;
+        esac
+    done
+    local missing=()
+    for pkg in "${wanted[@]}"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+}

@@ -1,0 +1,116 @@
+#include "program_fixture.h"
+
+#include <QLabel>
+#include <QSettings>
+#include <unistd.h>
+
+#include "album/album_file.h"
+#include "platform/canvas.h"
+
+namespace marlowen::testing {
+
+namespace fs = std::filesystem;
+
+ScratchFolder::ScratchFolder()
+{
+    static int counter = 0;
+    path_ = fs::temp_directory_path() / ("marlowen-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    fs::create_directories(path_);
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+std::string ScratchFolder::Path(const std::string& name) const
+{
+    return name.empty() ? path_.string() + "/" : (path_ / name).string();
+}
+
+QRgb EntryColor(int i)
+{
+    return qRgb((i * 53) % 256, (i * 101 + 40) % 256, (i * 197 + 90) % 256);
+}
+
+ProgramFixture::ProgramFixture()
+{
+    // Each test process keeps its settings in its own scratch folder.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(scratch.Path("settings")));
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, "Brisvane", "Brisvane").clear();
+    form1 = std::make_unique<Form1>(app);
+    form2 = std::make_unique<Form2>(app, form1.get());
+    form3 = std::make_unique<Form3>(app, form1.get());
+    app.form1 = form1.get();
+    app.form2 = form2.get();
+    app.form3 = form3.get();
+}
+
+ProgramFixture::~ProgramFixture()
+{
+    if (app.form4)
+        delete app.form4.data();
+    form3.reset();
+    form2.reset();
+    form1.reset();
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, "Brisvane", "Brisvane").clear();
+}
+
+void ProgramFixture::MakeAlbum(int count)
+{
+    Album album;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "entry" + std::to_string(i) + ".bmp";
+        QImage img(40, 30, QImage::Format_RGB32);
+        img.fill(EntryColor(i));
+        img.save(QString::fromStdString(scratch.Path(name)));
+        album.Append(name, scratch.Path());
+    }
+    form3->List1->ReplaceAlbum(album);
+}
+
+std::string ProgramFixture::SaveAlbum(int count)
+{
+    MakeAlbum(count);
+    const std::string path = scratch.Path("album.alb");
+    WriteAlbumFile(path, app.state.album);
+    return path;
+}
+
+void ProgramFixture::StartBook()
+{
+    QTimer watcher;
+    watcher.setInterval(10);
+    QObject::connect(&watcher, &QTimer::timeout, [this] {
+        if (form3->isVisible() && QApplication::activeModalWidget() == form3.get()) {
+            setupsShownModally = true;
+            form3->hide();
+        }
+    });
+    watcher.start();
+    form1->show();
+    QTRY_VERIFY_WITH_TIMEOUT(form1->StartupDone() && form2->isVisible(), 5000);
+    // Let the start-up work run to its end.
+    for (int i = 0; i < 20; ++i)
+        QTest::qWait(10);
+}
+
+QRgb ProgramFixture::LeftPageCentre() const
+{
+    const QImage& d = form1->PagESQ->Drawing();
+    return d.pixel(d.width() / 2, d.height() / 2);
+}
+
+QRgb ProgramFixture::RightPageCentre() const
+{
+    const QImage& d = form1->PagDIR->Drawing();
+    return d.pixel(d.width() / 2, d.height() / 2);
+}
+
+QString ProgramFixture::Counter() const
+{
+    return form1->Label3->text();
+}
+
+}  // namespace marlowen::testing

@@ -1,0 +1,64 @@
+#pragma once
+
+// The whole set of windows on the offscreen platform, with an album of
+// solid-coloured pictures in a scratch folder.
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "book/form1.h"
+#include "book/program.h"
+#include "setup/album_list_box.h"
+#include "setup/form3.h"
+#include "turn/form2.h"
+
+namespace marlowen::testing {
+
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    std::string Path(const std::string& name = {}) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+// A distinct colour for entry i.
+QRgb EntryColor(int i);
+
+class ProgramFixture {
+public:
+    ProgramFixture();
+    ~ProgramFixture();
+
+    // Writes `count` BMP pictures (entry i filled with EntryColor(i)) and
+    // puts them in the setups list.
+    void MakeAlbum(int count);
+    // Writes the same album to an .alb file and returns its path.
+    std::string SaveAlbum(int count);
+
+    // Shows the book and runs its start-up work. A setups window shown
+    // modally meanwhile is hidden again, and noted in setupsShownModally.
+    void StartBook();
+
+    // The colour at the centre of a page.
+    QRgb LeftPageCentre() const;
+    QRgb RightPageCentre() const;
+    QString Counter() const;
+
+    Program app;
+    std::unique_ptr<Form1> form1;
+    std::unique_ptr<Form2> form2;
+    std::unique_ptr<Form3> form3;
+    ScratchFolder scratch;
+    bool setupsShownModally = false;
+};
+
+}  // namespace marlowen::testing
