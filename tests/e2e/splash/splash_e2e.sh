@@ -1,0 +1,230 @@
+#!/bin/bash
+# The splash in a real X server without a window manager, over a patterned
+# desktop:
+#  1. the margin around the panel shows the desktop as it was, darkened by the
+#     shadow exactly as blended pixel by pixel (checked against a screenshot
+#     of the bare desktop); a click on the desktop does not end the splash,
+#     which hands over to the book after 5 seconds;
+#  2. "Close" hands over to the book at once;
+#  3. another application taking the foreground ends the program without the
+#     book;
+#  4. the about box stays open for arrow keys and closes on Enter.
+# Usage: splash_e2e.sh SPLASH_DRIVER. Set SPLASH_E2E_KEEP=DIR to keep the
+# screenshots.
+set -u
+driver=${1:?usage: splash_e2e.sh SPLASH_DRIVER}
+
+for tool in xvfb-run xdotool xsetroot xwininfo import convert python3; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed"
+        exit 77
+    fi
+done
+
+if [ -z "${SPLASH_E2E_IN_XVFB:-}" ]; then
+    # -noreset keeps the desktop pattern when the last client leaves.
+    SPLASH_E2E_IN_XVFB=1 exec xvfb-run -a -s "-noreset -screen 0 1024x768x24" "$0" "$@"
+fi
+
+export QT_QPA_PLATFORM=xcb
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
+    if [ -n "${SPLASH_E2E_KEEP:-}" ]; then
+        mkdir -p "$SPLASH_E2E_KEEP" && cp "$work"/*.png "$SPLASH_E2E_KEEP"/ 2>/dev/null
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+# Waits up to $2 seconds for the line $1 in the driver's log $3.
+wait_for_line() {
+    local line=$1 seconds=$2 log=$3 i
+    for ((i = 0; i < seconds * 20; i++)); do
+        grep -qx "$line" "$log" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+start_driver() {  # log file, extra arguments
+    local log=$1; shift
+    "$driver" "$@" >"$log" 2>"$log.err" &
+    pids+=($!)
+    driver_pid=$!
+    wait_for_line splash 10 "$log" || fail "the driver did not start"
+}
+
+# A checkerboard desktop of 8-pixel squares in two colours.
+python3 - "$work/pattern.xbm" <<'PY'
+import sys
+rows = []
+for y in range(16):
+    bits = 0
+    for x in range(16):
+        if ((x // 8) + (y // 8)) % 2:
+            bits |= 1 << x
+    rows += [bits & 0xFF, bits >> 8]
+with open(sys.argv[1], "w") as f:
+    f.write("#define pattern_width 16\n#define pattern_height 16\n")
+    # The values go on lines of their own: readers skip the rest of the
+    # declaration's line.
+    f.write("static unsigned char pattern_bits[] = {\n   %s};\n" % ", ".join("0x%02x" % b for b in rows))
+PY
+xsetroot -bitmap "$work/pattern.xbm" -fg '#c89650' -bg '#5078a0' || fail "xsetroot"
+import -window root "$work/desktop.png"
+
+# 1. The shadow over the desktop, and the 5-second timer.
+start_driver "$work/timer.log"
+started=$(date +%s.%N)
+sleep 1.5
+import -window root "$work/splash.png"
+xdotool mousemove 5 5 click 1  # a click on the desktop: no window manager hands the foreground around
+if wait_for_line book 12 "$work/timer.log"; then
+    elapsed=$(python3 -c "import time; print(round(time.time() - $started, 2))")
+    # Counted from after the splash was up, so a little under 5 seconds;
+    # a busy machine may add to it.
+    if python3 -c "import sys; sys.exit(0 if 4.0 <= $elapsed <= 10 else 1)"; then
+        pass "the book came after ${elapsed}s"
+    else
+        fail "the book came after ${elapsed}s, not after 5"
+    fi
+    sleep 0.2
+    import -window root "$work/after.png"
+else
+    fail "the splash did not hand over to the book"
+fi
+wait "$driver_pid"; rc=$?
+grep -qx end "$work/timer.log" && [ "$rc" = 0 ] || fail "the program did not end cleanly ($rc)"
+
+convert "$work/desktop.png" "$work/desktop.ppm" && convert "$work/splash.png" "$work/splash.ppm" &&
+    convert "$work/after.png" "$work/after.ppm" || fail "convert"
+python3 - "$work" <<'PY' || failures=$((failures + 1))
+import sys
+
+def load(path):
+    data = open(path, "rb").read()
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    width, height = int(fields[1]), int(fields[2])
+    pixels = data[pos + 1:]
+    return lambda x, y: tuple(pixels[3 * (y * width + x):3 * (y * width + x) + 3])
+
+work = sys.argv[1]
+desktop, splash, after = (load(f"{work}/{n}.ppm") for n in ("desktop", "splash", "after"))
+
+# The splash (605 x 473) lies centred on the 1024 x 768 screen.
+x0, y0 = round(1024 / 2 - 605 / 2), round(768 / 2 - 473 / 2)
+shadow = (50, 50, 40)
+
+def blend(colour, w):
+    return tuple(min(255, max(0, round(s * w + c * (1 - w)))) for s, c in zip(shadow, colour))
+
+checks = []
+mid_row, mid_col = 236, 300
+for k in range(1, 17):  # the dark fade right of the panel, and below it
+    checks.append((588 + k, mid_row, 1 - k / 16))
+    checks.append((mid_col, 456 + k, 1 - k / 16))
+for j in range(8):  # the light fade left of the panel
+    checks.append((8 + j, mid_row, j / 16))
+for j in range(6):  # and above it
+    checks.append((mid_col, 10 + j, j / 16))
+for x in range(8):  # left of the fades: the desktop as it was
+    checks.append((x, mid_row, 0.0))
+for y in range(10):
+    checks.append((mid_col, y, 0.0))
+
+bad = 0
+for x, y, w in checks:
+    want = blend(desktop(x0 + x, y0 + y), w)
+    got = splash(x0 + x, y0 + y)
+    if got != want:
+        bad += 1
+        if bad <= 10:
+            print(f"FAIL: backdrop pixel {x},{y}: {got}, expected {want}")
+if splash(x0 + 316, y0 + 316) != (255, 255, 255):
+    bad += 1
+    print(f"FAIL: the panel is not white: {splash(x0 + 316, y0 + 316)}")
+for x, y in ((x0 - 1, y0 + 100), (x0 + 605, y0 + 100), (x0 + 100, y0 + 473)):
+    if splash(x, y) != desktop(x, y):
+        bad += 1
+        print(f"FAIL: the desktop outside the splash changed at {x},{y}")
+if after(x0 + 400, y0 + 300) != desktop(x0 + 400, y0 + 300):
+    bad += 1
+    print("FAIL: the splash is still on the screen after the book came")
+if bad:
+    sys.exit(1)
+print(f"ok: {len(checks)} backdrop pixels match the desktop under the shadow; the panel is white")
+PY
+
+# 2. "Close" hands over at once. The button sits at 8, 408 in the panel, which
+# sits at 16, 16 in the splash, centred on the screen.
+start_driver "$work/close.log"
+sleep 1.5
+read -r x0 y0 < <(python3 -c "print(round(1024 / 2 - 605 / 2), round(768 / 2 - 473 / 2))")
+xdotool mousemove $((x0 + 16 + 8 + 36)) $((y0 + 16 + 408 + 12)) click 1
+if wait_for_line book 1 "$work/close.log"; then
+    pass "\"Close\" showed the book at once"
+else
+    fail "\"Close\" did not show the book"
+fi
+wait "$driver_pid"
+
+# 3. Another application takes the foreground.
+start_driver "$work/focus.log"
+sleep 1.5
+splash_window=$(xdotool search --name '^Marlowen$' | head -1)
+[ -n "$splash_window" ] && [ "$(xdotool getwindowfocus)" = "$splash_window" ] ||
+    fail "the splash does not have the foreground"
+"$driver" --other >"$work/other.log" 2>&1 &
+pids+=($!)
+other_pid=$!
+if wait_for_line end 3 "$work/focus.log"; then
+    if grep -qx book "$work/focus.log"; then
+        fail "the book was shown although another application took the foreground"
+    else
+        pass "another application in front ended the program without the book"
+    fi
+else
+    fail "the splash stayed although another application took the foreground"
+fi
+wait "$driver_pid"
+kill "$other_pid" 2>/dev/null
+
+# 4. The about box: real keys; an arrow leaves it open, Enter closes it.
+"$driver" --about >"$work/about.log" 2>&1 &
+pids+=($!)
+about_pid=$!
+if wait_for_line about 10 "$work/about.log"; then
+    import -window root "$work/about.png"
+    xdotool key Left key Down
+    sleep 0.5
+    grep -qx closed "$work/about.log" && fail "an arrow key closed the about box"
+    xdotool key Return
+    if wait_for_line closed 2 "$work/about.log"; then
+        pass "the about box stayed open for the arrows and closed on Enter"
+    else
+        fail "Enter did not close the about box"
+    fi
+else
+    fail "the about box did not show"
+fi
+wait "$about_pid"
+
+if [ "$failures" != 0 ]; then
+    echo "$failures check(s) of the splash failed"
+    exit 1
+fi
+echo "all checks of the splash passed"
