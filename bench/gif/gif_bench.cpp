@@ -1,0 +1,237 @@
+// GIF decoding and composition, each peer measured in the same run on the
+// same bytes already in memory:
+//  - decoding every frame to colour indices: cGifReader against giflib
+//    (DGifSlurp) and stb_image (stbi_load_gif_from_memory, which also
+//    composes to RGBA), on harvesters.gif and on a generated animation of
+//    60 frames of 800 x 600;
+//  - frames per second of reader plus renderer, without and with the
+//    picture hand-off.
+// Prints the time ratios at the end (ours / peer; below 1.0 is faster).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gif_lib.h>
+#include <stb_image.h>
+
+#include "bmp_renderer.h"
+#include "gif_builder.h"
+#include "gif_image.h"
+#include "gif_reader.h"
+
+using marlowen::giftest::Bytes;
+
+namespace {
+
+struct Sample {
+    std::string name;
+    Bytes bytes;
+};
+
+Bytes ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// 60 frames of 800 x 600: drifting colour bands with a dither, so that the
+// LZW strings are of middling length, as in a real animation.
+Bytes GenerateAnimation() {
+    using namespace marlowen::giftest;
+    constexpr int kWidth = 800, kHeight = 600, kFrames = 60;
+    GifBuilder gif;
+    gif.Screen(kWidth, kHeight, RampLut(128));
+    Bytes indices(static_cast<std::size_t>(kWidth) * kHeight);
+    for (int t = 0; t < kFrames; ++t) {
+        std::uint32_t state = 2654435761u * static_cast<std::uint32_t>(t + 1);
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                state = state * 1664525u + 1013904223u;
+                const int band = (((x + 3 * t) >> 3) + ((y + 2 * t) >> 3)) & 63;
+                const int dither = (state >> 31) & ((x ^ y) & 1);
+                indices[static_cast<std::size_t>(y) * kWidth + x] = static_cast<std::uint8_t>(band << 1 | dither);
+            }
+        }
+        gif.Control(1, 4).Image({0, 0, kWidth, kHeight, false, {}, 7}, indices);
+    }
+    return gif.Trailer().bytes();
+}
+
+std::vector<Sample>& Samples() {
+    static std::vector<Sample> samples;
+    return samples;
+}
+
+// ------------------------------------------------------------------ peers
+
+struct MemoryInput {
+    const Bytes* bytes;
+    std::size_t at;
+};
+
+int ReadFromMemory(GifFileType* file, GifByteType* out, int wanted) {
+    auto* input = static_cast<MemoryInput*>(file->UserData);
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(wanted), input->bytes->size() - input->at);
+    std::memcpy(out, input->bytes->data() + input->at, n);
+    input->at += n;
+    return static_cast<int>(n);
+}
+
+// Decodes every frame with giflib; calls `frame` with each frame's indices.
+template <class Each>
+bool GiflibDecode(const Bytes& bytes, Each&& frame) {
+    MemoryInput input{&bytes, 0};
+    int error = 0;
+    GifFileType* file = DGifOpen(&input, ReadFromMemory, &error);
+    if (!file) return false;
+    const bool ok = DGifSlurp(file) == GIF_OK;
+    if (ok)
+        for (int i = 0; i < file->ImageCount; ++i) {
+            const SavedImage& image = file->SavedImages[i];
+            frame(image.RasterBits, static_cast<std::size_t>(image.ImageDesc.Width) * image.ImageDesc.Height,
+                  image.ImageDesc.Interlace);
+        }
+    DGifCloseFile(file, &error);
+    return ok;
+}
+
+template <class Each>
+int OursDecode(const Bytes& bytes, Each&& frame) {
+    marlowen::cGifReader reader;
+    reader.InitFromMemory(bytes.data(), bytes.size());
+    int frames = 0;
+    while (reader.MoveNext()) {
+        frame(*reader.ImageBitsShared());
+        ++frames;
+    }
+    return frames;
+}
+
+// ------------------------------------------------------------------ benchmarks
+
+void BM_DecodeOurs(benchmark::State& state, const Sample* sample) {
+    for (auto _ : state) {
+        std::size_t pixels = 0;
+        OursDecode(sample->bytes, [&](const std::vector<std::uint8_t>& bits) { pixels += bits.size(); });
+        benchmark::DoNotOptimize(pixels);
+    }
+}
+
+void BM_DecodeGiflib(benchmark::State& state, const Sample* sample) {
+    for (auto _ : state) {
+        std::size_t pixels = 0;
+        GiflibDecode(sample->bytes, [&](const GifByteType*, std::size_t n, bool) { pixels += n; });
+        benchmark::DoNotOptimize(pixels);
+    }
+}
+
+void BM_DecodeStb(benchmark::State& state, const Sample* sample) {
+    for (auto _ : state) {
+        int* delays = nullptr;
+        int x = 0, y = 0, z = 0, comp = 0;
+        stbi_uc* pixels = stbi_load_gif_from_memory(sample->bytes.data(), static_cast<int>(sample->bytes.size()),
+                                                    &delays, &x, &y, &z, &comp, 4);
+        benchmark::DoNotOptimize(pixels);
+        stbi_image_free(pixels);
+        std::free(delays);
+    }
+}
+
+void BM_Compose(benchmark::State& state, const Sample* sample, bool withImage) {
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+        auto reader = std::make_shared<marlowen::cGifReader>();
+        reader->InitFromMemory(sample->bytes.data(), sample->bytes.size());
+        reader->MoveFirst();
+        marlowen::cBmpRenderer renderer;
+        (void)renderer.Init(reader);
+        (void)renderer.MoveFirst();
+        while (renderer.MoveNext().ValueOr(false)) {
+            ++frames;
+            if (withImage) {
+                auto image = marlowen::Image(renderer);
+                benchmark::DoNotOptimize(image);
+            }
+        }
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+
+// Our colour indices must be giflib's before their times mean anything.
+bool SameIndicesAsGiflib(const Sample& sample) {
+    std::vector<Bytes> ours;
+    OursDecode(sample.bytes, [&](const std::vector<std::uint8_t>& bits) { ours.emplace_back(bits.begin(), bits.end() - 1); });
+    std::size_t i = 0;
+    bool same = true;
+    const bool read = GiflibDecode(sample.bytes, [&](const GifByteType* bits, std::size_t n, bool interlaced) {
+        // giflib puts interlaced rows in place; ours are in file order.
+        if (!interlaced) same = same && i < ours.size() && ours[i] == Bytes(bits, bits + n);
+        ++i;
+    });
+    return read && same && i == ours.size();
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            m_real[run.benchmark_name()] = run.GetAdjustedRealTime();
+            m_cpu[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void PrintRatios() const {
+        std::printf("\nratio of decoding times, ours / peer (at most 1.0: as fast or faster)\n");
+        std::printf("  %-14s    %-10s %10s %10s\n", "file", "peer", "real time", "CPU time");
+        for (const Sample& sample : Samples()) {
+            const std::string ours = "decode/" + sample.name + "/marlowen";
+            for (const char* peer : {"giflib", "stb_image"}) {
+                const std::string other = "decode/" + sample.name + "/" + peer;
+                if (!m_real.count(ours) || !m_real.count(other)) continue;
+                std::printf("  %-14s vs %-10s %10.3f %10.3f\n", sample.name.c_str(), peer,
+                            m_real.at(ours) / m_real.at(other), m_cpu.at(ours) / m_cpu.at(other));
+            }
+        }
+    }
+
+private:
+    std::map<std::string, double> m_real;
+    std::map<std::string, double> m_cpu;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Bytes harvesters = ReadFile(std::string(MARLOWEN_TESTDATA_DIR) + "/bench/harvesters.gif");
+    if (!harvesters.empty()) Samples().push_back({"harvesters", harvesters});
+    else std::fprintf(stderr, "harvesters.gif not found under %s; measuring the generated file only\n", MARLOWEN_TESTDATA_DIR);
+    Samples().push_back({"animation60", GenerateAnimation()});
+
+    for (const Sample& sample : Samples()) {
+        if (!SameIndicesAsGiflib(sample)) {
+            std::fprintf(stderr, "%s: our colour indices differ from giflib's\n", sample.name.c_str());
+            return 1;
+        }
+    }
+    for (const Sample& sample : Samples()) {
+        const Sample* s = &sample;
+        benchmark::RegisterBenchmark(("decode/" + s->name + "/marlowen").c_str(), BM_DecodeOurs, s)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("decode/" + s->name + "/giflib").c_str(), BM_DecodeGiflib, s)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("decode/" + s->name + "/stb_image").c_str(), BM_DecodeStb, s)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("compose/" + s->name + "/reader+renderer").c_str(), BM_Compose, s, false)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("compose/" + s->name + "/reader+renderer+Image").c_str(), BM_Compose, s, true)->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}

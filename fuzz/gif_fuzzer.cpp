@@ -1,0 +1,66 @@
+// Drives the GIF reader and the frame renderer, with the picture hand-off,
+// on arbitrary bytes. Nothing here may crash, hang, leak or touch memory
+// outside a buffer.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "bmp_renderer.h"
+#include "gif_image.h"
+#include "gif_reader.h"
+
+namespace {
+
+// Smaller than the program's limit so that one run stays short; the limit
+// itself is checked by the unit tests.
+constexpr std::size_t kFuzzBufferLimit = std::size_t{1} << 20;
+
+// Keeps the values read from being optimised away.
+volatile std::int64_t g_sink = 0;
+
+void TouchProperties(const marlowen::cGifReader& reader) {
+    std::int64_t sink = 0;
+    sink += reader.ScreenWidth() + reader.ScreenHeight() + reader.BackgroundColor() + reader.GlobalLutSize();
+    sink += reader.ImageLeft() + reader.ImageTop() + reader.ImageWidth() + reader.ImageHeight();
+    sink += reader.LocalLutSize() + reader.TransparentColor() + reader.DisposalMethod() + reader.DelayTime();
+    sink += reader.IsInterlaced() + reader.HasLocalLut() + reader.IsTransparent() + reader.UserInput();
+    sink += static_cast<std::int64_t>(reader.ImageBits().size() + reader.ImageLut().size());
+    sink += static_cast<std::int64_t>(reader.SigVersion().size());
+    g_sink = sink;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    auto reader = std::make_shared<marlowen::cGifReader>();
+    reader->SetAllocationLimit(kFuzzBufferLimit);
+    std::int64_t reported = 0;
+    reader->Progress = [&](std::int32_t rows) { reported += rows; };
+    reader->ImageComplete = [&] { ++reported; };
+
+    const bool opened = reader->InitFromMemory(data, size, "fuzz.gif");
+    TouchProperties(*reader);
+
+    // The viewer's order: count the frames, rewind, compose them all.
+    reader->MoveLast();
+    reader->MoveFirst();
+    marlowen::cBmpRenderer renderer;
+    renderer.SetAllocationLimit(kFuzzBufferLimit);
+    (void)renderer.Init(reader);
+    (void)renderer.MoveFirst();
+    while (true) {
+        const auto moved = renderer.MoveNext();
+        if (moved.Failed() || !moved.Value()) break;
+        TouchProperties(*reader);
+        const auto image = marlowen::Image(renderer);
+        if (!image.Failed()) (void)image.Value().constBits();
+    }
+    // Rewinding after a full pass, and a second pass without the renderer.
+    (void)renderer.MoveFirst();
+    (void)marlowen::Image(renderer);
+    if (opened) {
+        while (reader->MoveNext()) TouchProperties(*reader);
+        reader->MoveLast();
+    }
+    return 0;
+}

@@ -1,0 +1,560 @@
+#include "gif_reader.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+#include "gif_pow2.h"
+
+namespace marlowen {
+
+namespace {
+
+// Offsets of the fields of the three records, as the file lays them out.
+constexpr std::size_t kScreenWidthAt = 6;
+constexpr std::size_t kScreenHeightAt = 8;
+constexpr std::size_t kScreenFlagsAt = 10;
+constexpr std::size_t kScreenBackgroundAt = 11;
+constexpr std::size_t kImageLeftAt = 0;
+constexpr std::size_t kImageTopAt = 2;
+constexpr std::size_t kImageWidthAt = 4;
+constexpr std::size_t kImageHeightAt = 6;
+constexpr std::size_t kImageFlagsAt = 8;
+constexpr std::size_t kControlFlagsAt = 1;
+constexpr std::size_t kControlDelayAt = 2;
+constexpr std::size_t kControlTransparentAt = 4;
+
+constexpr std::uint8_t kImageIntroducer = 0x2C;
+constexpr std::uint8_t kExtensionIntroducer = 0x21;
+constexpr std::uint8_t kTrailer = 0x3B;
+constexpr std::uint8_t kGraphicControlLabel = 0xF9;
+
+// The decode stack holds positions 0 to 4000; the longest string that fits
+// is 4001 bytes, longer ones come out as their last byte only.
+constexpr std::int32_t kStackLast = 4000;
+// The string table has entries 0 to 4096.
+constexpr std::int32_t kTableLast = 4096;
+// Codes grow no wider than this.
+constexpr std::int32_t kMaxGrownCodeSize = 12;
+// Above this minimum code size the first mask overflows 32 bits.
+constexpr std::int32_t kMaxMinCodeSize = 29;
+
+constexpr std::size_t kReadBlockBytes = 64 * 1024;
+
+std::int32_t LittleSigned16(const std::uint8_t* p) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
+}
+
+// Takes the bits of `value` under `mask` and moves them down so that the
+// lowest bit of the mask becomes bit 0.
+std::int32_t pvGetBits(std::int32_t value, std::int32_t mask) {
+    if (mask <= 0) return 0;
+    std::int32_t bits = value & mask;
+    while ((mask & 1) == 0) {
+        bits /= 2;
+        mask /= 2;
+    }
+    return bits;
+}
+
+std::int32_t LutColor(const GifLut& lut, std::int32_t index) {
+    const std::size_t at = static_cast<std::size_t>(index & 0xFF) * 3;
+    return lut[at] + 256 * lut[at + 1] + 65536 * lut[at + 2];
+}
+
+// Keeps a handler from re-entering the reader while it is busy.
+class BusyScope {
+public:
+    explicit BusyScope(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~BusyScope() { m_flag = false; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+}  // namespace
+
+cGifReader::cGifReader() = default;
+
+cGifReader::~cGifReader() { pvCloseFile(); }
+
+// ---------------------------------------------------------------- opening
+
+bool cGifReader::Init(const std::string& path) {
+    if (m_bBusy) return false;
+    m_sFilename = path;
+    m_uImage.fill(0);
+    m_uControl.fill(0);
+    m_lFrameIndex = -1;
+    m_bEOF = false;
+
+    // Present means its attributes can be read; a missing file leaves any
+    // file opened before open.
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status)) return false;
+
+    pvCloseFile();
+    if (!pvOpenFile(path)) return false;
+    return pvInitCommon();
+}
+
+bool cGifReader::InitFromMemory(const std::uint8_t* data, std::size_t size, const std::string& name) {
+    if (m_bBusy) return false;
+    m_sFilename = name;
+    m_uImage.fill(0);
+    m_uControl.fill(0);
+    m_lFrameIndex = -1;
+    m_bEOF = false;
+
+    pvCloseFile();
+    m_pMemory = data;
+    m_lFileSize = data ? static_cast<std::int64_t>(size) : 0;
+    m_uWindow = Window{data, 0, m_lFileSize};
+    m_lPosition = 0;
+    m_lDataStart = -1;
+    m_hFile = 1;
+    return pvInitCommon();
+}
+
+bool cGifReader::pvInitCommon() {
+    pvReadBuffer(m_uScreen.data(), m_uScreen.size());
+    const std::string signature = SigVersion();
+    if (signature != "GIF89a" && signature != "GIF87a") {
+        // "Invalid GIF file": the file stays open, without a data start.
+        return false;
+    }
+    if (HasGlobalLut()) pvReadBuffer(m_aGlobalLut.data(), 3 * static_cast<std::size_t>(GlobalLutSize()));
+    m_lDataStart = m_lPosition;
+    return true;
+}
+
+bool cGifReader::pvOpenFile(const std::string& path) {
+    std::error_code ec;
+    // Only a regular file can be read as a GIF; a folder or a device fails
+    // to open, as a folder always did.
+    if (!std::filesystem::is_regular_file(path, ec) || ec) return false;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) return false;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    m_pFile = file;
+    m_lFileSize = static_cast<std::int64_t>(size);
+    m_uWindow = Window{};
+    m_lPosition = 0;
+    m_lDataStart = -1;
+    m_hFile = 1;
+    return true;
+}
+
+void cGifReader::pvCloseFile() {
+    if (m_pFile) std::fclose(m_pFile);  // a failing close changes nothing here
+    m_pFile = nullptr;
+    m_pMemory = nullptr;
+    m_uWindow = Window{};
+    m_lFileSize = 0;
+    m_hFile = 0;
+}
+
+// ---------------------------------------------------------------- reading
+
+cGifReader::Window cGifReader::pvFetch(std::int64_t position) {
+    if (!m_pFile || position < 0 || position >= m_lFileSize) return Window{};
+    try {
+        if (m_aBlock.empty()) m_aBlock.resize(kReadBlockBytes);
+    } catch (const std::bad_alloc&) {
+        return Window{};
+    }
+    const auto wanted = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(m_aBlock.size()), m_lFileSize - position));
+    std::size_t got = 0;
+    if (std::fseek(m_pFile, static_cast<long>(position), SEEK_SET) == 0)
+        got = std::fread(m_aBlock.data(), 1, wanted, m_pFile);
+    if (got == 0) {
+        // The file has shrunk since it was opened: its end is here now.
+        m_lFileSize = position;
+        return Window{};
+    }
+    m_uWindow = Window{m_aBlock.data(), position, static_cast<std::int64_t>(got)};
+    return m_uWindow;
+}
+
+std::uint8_t cGifReader::pvReadByte() {
+    auto at = static_cast<std::uint64_t>(m_lPosition - m_uWindow.start);
+    if (at < static_cast<std::uint64_t>(m_uWindow.length)) {
+        ++m_lPosition;
+        return m_uWindow.data[at];
+    }
+    std::uint8_t byte = 0;  // past the end every read gives 0
+    if (m_lPosition >= 0 && m_lPosition < m_lFileSize) {
+        const Window window = pvFetch(m_lPosition);
+        at = static_cast<std::uint64_t>(m_lPosition - window.start);
+        if (at < static_cast<std::uint64_t>(window.length)) byte = window.data[at];
+    }
+    ++m_lPosition;
+    return byte;
+}
+
+void cGifReader::pvReadBuffer(std::uint8_t* destination, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) destination[i] = pvReadByte();
+}
+
+void cGifReader::pvSkipBlock() {
+    for (;;) {
+        const std::uint8_t size = pvReadByte();
+        m_lBlockLeft = size;
+        if (size == 0) return;
+        m_lPosition += size;  // may run past the end; later reads give 0
+    }
+}
+
+void cGifReader::pvSkipRestOfImageData() {
+    if (m_lBlockLeft > 0) m_lPosition += m_lBlockLeft;
+    m_lBlockLeft = 0;
+    for (;;) {
+        const std::uint8_t size = pvReadByte();
+        if (size == 0) break;
+        m_lPosition += size;
+    }
+    m_lBlockLeft = 0;
+}
+
+// ---------------------------------------------------------------- walking
+
+bool cGifReader::MoveFirst() {
+    if (m_bBusy || m_hFile == 0 || m_lDataStart < 0) return false;
+    m_lPosition = m_lDataStart;
+    m_lFrameIndex = -1;
+    m_bEOF = false;
+    return true;
+}
+
+bool cGifReader::MoveLast() {
+    if (m_bBusy || m_hFile == 0) return false;
+    if (m_bEOF) return true;
+    BusyScope busy(m_bBusy);
+    for (;;) {
+        if (pvAtEnd()) {  // a missing trailer counts as one
+            m_bEOF = true;
+            return true;
+        }
+        switch (pvReadByte()) {
+            case kImageIntroducer:
+                // Without a local table the frame's table is left alone.
+                if (!pvReadImageHeader(false)) return false;
+                pvReadByte();  // minimum code size
+                pvSkipBlock();
+                break;
+            case kExtensionIntroducer:
+                pvReadByte();  // label; graphic control values are not taken here
+                pvSkipBlock();
+                break;
+            case kTrailer:
+                m_bEOF = true;
+                return true;
+            case 0x00:
+                break;
+            default:  // "Unexpected image block"
+                return false;
+        }
+    }
+}
+
+bool cGifReader::MoveNext() {
+    if (m_bBusy || m_hFile == 0 || m_bEOF) return false;
+    BusyScope busy(m_bBusy);
+    for (;;) {
+        if (pvAtEnd()) {  // a missing trailer counts as one
+            m_bEOF = true;
+            return false;
+        }
+        switch (pvReadByte()) {
+            case kImageIntroducer: {
+                if (!pvReadImageHeader(true) || !pvStartFrame()) break;
+
+                const std::int64_t count = static_cast<std::int64_t>(ImageWidth()) * ImageHeight();
+                if (count < 0 || static_cast<std::uint64_t>(count) + 1 > m_lAllocationLimit) break;
+                try {
+                    const auto bytes = static_cast<std::size_t>(count) + 1;
+                    if (m_aBits && m_aBits.use_count() == 1 && m_aBits->capacity() >= bytes)
+                        m_aBits->assign(bytes, 0);
+                    else
+                        m_aBits = std::make_shared<std::vector<std::uint8_t>>(bytes, 0);
+                } catch (const std::bad_alloc&) {
+                    break;
+                }
+                pvLzwExpand(m_aBits->data(), count);
+                pvSkipRestOfImageData();
+                if (ImageComplete) {
+                    try {
+                        ImageComplete();
+                    } catch (...) {
+                        break;
+                    }
+                }
+                return true;
+            }
+            case kExtensionIntroducer:
+                if (pvReadByte() == kGraphicControlLabel)
+                    pvReadBuffer(m_uControl.data(), m_uControl.size());
+                else
+                    pvSkipBlock();  // comment, plain text, application
+                continue;
+            case kTrailer:
+                m_bEOF = true;
+                return false;
+            case 0x00:
+                continue;
+            default:  // "Unexpected image block"
+                break;
+        }
+        // Every failure of a frame ends the walk.
+        m_bEOF = true;
+        return false;
+    }
+}
+
+bool cGifReader::pvReadImageHeader(bool globalLutWithoutLocal) {
+    if (m_lFrameIndex == INT32_MAX) return false;
+    ++m_lFrameIndex;
+    pvReadBuffer(m_uImage.data(), m_uImage.size());
+    // A local table replaces only as many entries as it has.
+    if (HasLocalLut())
+        pvReadBuffer(m_aImageLut.data(), 3 * static_cast<std::size_t>(LocalLutSize()));
+    else if (globalLutWithoutLocal)
+        m_aImageLut = m_aGlobalLut;
+    return true;
+}
+
+bool cGifReader::pvStartFrame() {
+    const std::int32_t s = pvReadByte();
+    m_lInitCodeSize = s + 1;
+    if (s > kMaxMinCodeSize) return false;
+    m_lClearCode = GifPow2(s);
+    m_lBitCount = 0;
+    m_lBitBuffer = 0;
+    m_lCodeSize = s + 1;
+    m_lMaxCode = GifPow2(s + 1) - 1;
+    m_lBlockLeft = 0;
+    return true;
+}
+
+bool cGifReader::pvRaiseProgress(std::int32_t rows) {
+    try {
+        Progress(rows);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- LZW
+
+void cGifReader::pvLzwExpand(std::uint8_t* bits, std::int64_t count) {
+    // The bit and block state live in locals while a frame decodes; they go
+    // back to the members at the end, wherever decoding stops.
+    const std::int32_t clearCode = m_lClearCode;
+    const std::int32_t endCode = clearCode + 1;
+    const std::int32_t initCodeSize = m_lInitCodeSize;
+    std::int32_t codeSize = m_lCodeSize;
+    std::int32_t maxCode = m_lMaxCode;
+    std::uint32_t bitBuffer = static_cast<std::uint32_t>(m_lBitBuffer);
+    std::int32_t bitCount = m_lBitCount;
+    std::int32_t blockLeft = m_lBlockLeft;
+    std::int64_t position = m_lPosition;
+    Window window = m_uWindow;
+    std::int32_t* const prefix = m_aPrefix.data();
+    std::uint8_t* const suffix = m_aSuffix.data();
+
+    auto readByte = [&]() -> std::uint32_t {
+        auto at = static_cast<std::uint64_t>(position - window.start);
+        if (at < static_cast<std::uint64_t>(window.length)) {
+            ++position;
+            return window.data[at];
+        }
+        std::uint32_t byte = 0;
+        if (position >= 0 && position < m_lFileSize) {
+            window = pvFetch(position);
+            at = static_cast<std::uint64_t>(position - window.start);
+            if (at < static_cast<std::uint64_t>(window.length)) byte = window.data[at];
+        }
+        ++position;
+        return byte;
+    };
+    // A zero size met while data are still wanted counts as 256 bytes: the
+    // decoder then reads on into whatever follows in the file.
+    auto readSubBlockByte = [&]() -> std::uint32_t {
+        if (blockLeft <= 0) {
+            const std::uint32_t size = readByte();
+            blockLeft = size == 0 ? 256 : static_cast<std::int32_t>(size);
+        }
+        const std::uint32_t byte = readByte();
+        --blockLeft;
+        return byte;
+    };
+    // Codes come lowest bit first. Up to 24 bits wide the buffer cannot
+    // overflow; wider codes (a minimum code size of 24 to 29) can, and an
+    // overflowing byte gives code 0 with the byte used up.
+    const bool wideCodes = initCodeSize > 24;
+    auto readCode = [&]() -> std::int32_t {
+        if (!wideCodes) {
+            while (bitCount < codeSize) {
+                bitBuffer |= readSubBlockByte() << bitCount;
+                bitCount += 8;
+            }
+        } else {
+            while (bitCount < codeSize) {
+                const std::int64_t shifted =
+                    static_cast<std::int64_t>(readSubBlockByte()) * GifPow2(bitCount);
+                if (shifted > INT32_MAX) return 0;
+                bitBuffer |= static_cast<std::uint32_t>(shifted);
+                bitCount += 8;
+            }
+        }
+        const auto code = static_cast<std::int32_t>(bitBuffer & ((1u << codeSize) - 1));
+        bitBuffer >>= codeSize;
+        bitCount -= codeSize;
+        return code;
+    };
+
+    // stack[p] of the decode stack is stackBytes[kStackLast - p], so that a
+    // string, written last byte first, reads forwards in memory.
+    std::uint8_t stackBytes[kStackLast + 1] = {};
+    auto stackAt = [&](std::int32_t p) -> std::uint8_t& { return stackBytes[kStackLast - p]; };
+    // Writes the string of `code` from stack position `p` on and gives the
+    // position of its first byte; on a failure 0, so that stack[0] alone
+    // comes out for the code.
+    auto decodeString = [&](std::int32_t p, std::int32_t code) -> std::int32_t {
+        while (code >= clearCode) {
+            if (code > kTableLast) return 0;
+            stackAt(p) = suffix[code];
+            ++p;
+            code = prefix[code];
+            if (p > kStackLast) return 0;  // "Past end of stack (stacksize=4000)"
+        }
+        if (code > 0xFF) return 0;
+        stackAt(p) = static_cast<std::uint8_t>(code);
+        return p;
+    };
+
+    const std::int32_t width = ImageWidth();
+    const bool reporting = static_cast<bool>(Progress) && width > 0;
+    std::int32_t lastRow = 0;
+    std::int64_t reportAt = reporting ? std::int64_t{10} * width : INT64_MAX;
+
+    std::int32_t next = clearCode + 2;
+    bool first = true;
+    std::int32_t old = 0;
+    std::uint8_t lastByte = 0;
+    std::int64_t j = 0;
+
+    readCode();  // the stream is expected to open with a clear code
+    while (j < count) {
+        const std::int32_t code = readCode();
+        if (code == endCode) break;
+        if (first) {
+            first = false;
+            old = code;
+            if (code > 0xFF) break;  // not a colour index
+            lastByte = static_cast<std::uint8_t>(code);
+            bits[j++] = lastByte;
+        } else if (code == clearCode) {
+            first = true;
+            codeSize = initCodeSize;
+            maxCode = GifPow2(codeSize) - 1;
+            next = clearCode + 2;
+        } else {
+            std::int32_t top = 0;
+            if (code < next) {
+                if (code < clearCode) {
+                    if (code <= 0xFF) stackAt(0) = static_cast<std::uint8_t>(code);
+                } else {
+                    top = decodeString(0, code);
+                }
+            } else if (code == next) {
+                stackAt(0) = lastByte;
+                top = decodeString(1, old);
+            } else {
+                break;  // "Invalid LZW code encountered"
+            }
+            lastByte = stackAt(top);
+            const std::uint8_t* string = &stackAt(top);
+            const std::int64_t length = top + 1;
+            if (length == 1 && j < count) {
+                bits[j++] = *string;
+            } else if (j + length <= count + 1) {
+                std::memcpy(bits + j, string, static_cast<std::size_t>(length));
+                j += length;
+            } else {
+                // The last index of bits is count; writing beyond it ends the frame.
+                std::memcpy(bits + j, string, static_cast<std::size_t>(count + 1 - j));
+                break;
+            }
+            if (next > kTableLast) break;
+            prefix[next] = old;
+            suffix[next] = lastByte;
+            ++next;
+            if (next > maxCode && codeSize < kMaxGrownCodeSize) {
+                ++codeSize;
+                maxCode = GifPow2(codeSize) - 1;
+            }
+            old = code;
+        }
+        if (j >= reportAt) {
+            const auto rows = static_cast<std::int32_t>(j / width);
+            m_lPosition = position;
+            if (!pvRaiseProgress(rows)) break;
+            lastRow = rows;
+            reportAt = (static_cast<std::int64_t>(lastRow) + 10) * width;
+        }
+    }
+
+    m_lCodeSize = codeSize;
+    m_lMaxCode = maxCode;
+    m_lBitBuffer = static_cast<std::int32_t>(bitBuffer);
+    m_lBitCount = bitCount;
+    m_lBlockLeft = blockLeft;
+    m_lPosition = position;
+}
+
+// ---------------------------------------------------------------- properties
+
+std::int32_t cGifReader::pvScreenField(std::size_t offset) const { return LittleSigned16(&m_uScreen[offset]); }
+std::int32_t cGifReader::pvImageField(std::size_t offset) const { return LittleSigned16(&m_uImage[offset]); }
+
+std::string cGifReader::SigVersion() const { return std::string(m_uScreen.begin(), m_uScreen.begin() + 6); }
+bool cGifReader::HasGlobalLut() const { return pvGetBits(m_uScreen[kScreenFlagsAt], 0x80) != 0; }
+std::int32_t cGifReader::ScreenWidth() const { return pvScreenField(kScreenWidthAt); }
+std::int32_t cGifReader::ScreenHeight() const { return pvScreenField(kScreenHeightAt); }
+std::int32_t cGifReader::BackgroundIndex() const { return m_uScreen[kScreenBackgroundAt]; }
+std::int32_t cGifReader::BackgroundColor() const { return LutColor(m_aGlobalLut, BackgroundIndex()); }
+std::int32_t cGifReader::GlobalLutSize() const { return GifPow2(pvGetBits(m_uScreen[kScreenFlagsAt], 7) + 1); }
+
+bool cGifReader::IsInterlaced() const { return pvGetBits(m_uImage[kImageFlagsAt], 0x40) != 0; }
+bool cGifReader::HasLocalLut() const { return pvGetBits(m_uImage[kImageFlagsAt], 0x80) != 0; }
+std::int32_t cGifReader::LocalLutSize() const { return GifPow2(pvGetBits(m_uImage[kImageFlagsAt], 7) + 1); }
+std::int32_t cGifReader::ImageLeft() const { return pvImageField(kImageLeftAt); }
+std::int32_t cGifReader::ImageTop() const { return pvImageField(kImageTopAt); }
+std::int32_t cGifReader::ImageWidth() const { return pvImageField(kImageWidthAt); }
+std::int32_t cGifReader::ImageHeight() const { return pvImageField(kImageHeightAt); }
+
+bool cGifReader::IsTransparent() const { return pvGetBits(m_uControl[kControlFlagsAt], 0x01) != 0; }
+bool cGifReader::UserInput() const { return pvGetBits(m_uControl[kControlFlagsAt], 0x02) != 0; }
+std::int32_t cGifReader::DisposalMethod() const { return pvGetBits(m_uControl[kControlFlagsAt], 0x1C); }
+std::int32_t cGifReader::TransparentIndex() const { return m_uControl[kControlTransparentAt]; }
+std::int32_t cGifReader::TransparentColor() const { return LutColor(m_aImageLut, TransparentIndex()); }
+std::int32_t cGifReader::DelayTime() const { return LittleSigned16(&m_uControl[kControlDelayAt]); }
+
+std::vector<std::uint8_t> cGifReader::ImageLut() const { return {m_aImageLut.begin(), m_aImageLut.end()}; }
+
+std::vector<std::uint8_t> cGifReader::ImageBits() const {
+    if (!m_aBits) return {};
+    return *m_aBits;
+}
+
+}  // namespace marlowen

@@ -1,0 +1,96 @@
+// marlowen-tool frames GIF OUTDIR: writes every composed frame of a GIF as
+// OUTDIR/frame-NNNN.png and prints, a line per frame, its number, the
+// interval the viewer shows it for and its disposal method.
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <QImage>
+#include <QString>
+
+#include "bmp_renderer.h"
+#include "gif_image.h"
+#include "gif_playback.h"
+#include "gif_reader.h"
+
+namespace marlowen::tool {
+
+namespace {
+
+std::string FrameFileName(int number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%04d.png", number);
+    return name;
+}
+
+std::string OneLine(const GifFailure& failure) {
+    return failure.Description + " (failure " + std::to_string(failure.Number) + ")";
+}
+
+}  // namespace
+
+int VerbFrames(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() != 2) {
+        err << "usage: marlowen-tool frames GIF OUTDIR\n";
+        return 2;
+    }
+    const std::string& gifPath = args[0];
+    const std::filesystem::path outDir = std::filesystem::path(args[1]);
+
+    auto reader = std::make_shared<cGifReader>();
+    if (!reader->Init(gifPath) || !reader->MoveFirst()) {
+        err << "frames: cannot read " << gifPath << " as a GIF file\n";
+        return 1;
+    }
+    cBmpRenderer renderer;
+    if (const auto init = renderer.Init(reader); init.Failed()) {
+        err << "frames: cannot compose " << gifPath << ": " << OneLine(init.Failure()) << "\n";
+        return 1;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(outDir, ec);
+    if (ec || !std::filesystem::is_directory(outDir)) {
+        err << "frames: cannot create the folder " << args[1] << "\n";
+        return 1;
+    }
+    if (const auto first = renderer.MoveFirst(); first.Failed() || !first.Value()) {
+        err << "frames: cannot read " << gifPath << " as a GIF file\n";
+        return 1;
+    }
+
+    int number = 0;
+    for (;;) {
+        const auto moved = renderer.MoveNext();
+        if (moved.Failed()) {
+            err << "frames: frame " << number + 1 << " of " << gifPath << ": " << OneLine(moved.Failure()) << "\n";
+            return 1;
+        }
+        if (!moved.Value()) break;
+        ++number;
+        const auto image = Image(renderer);
+        if (image.Failed()) {
+            err << "frames: frame " << number << " of " << gifPath << ": " << OneLine(image.Failure()) << "\n";
+            return 1;
+        }
+        if (image.Value().isNull()) {
+            err << "frames: " << gifPath << " has a logical screen of " << renderer.ScreenWidth() << " x "
+                << renderer.ScreenHeight() << " pixels, no picture to write\n";
+            return 1;
+        }
+        const std::filesystem::path file = outDir / FrameFileName(number);
+        if (!image.Value().save(QString::fromStdString(file.string()), "PNG")) {
+            err << "frames: cannot write " << file.string() << "\n";
+            return 1;
+        }
+        out << number << "\t" << ViewerFrameIntervalMs(reader->DelayTime()) << " ms\tdisposal "
+            << reader->DisposalMethod() << "\n";
+    }
+    if (number == 0) err << "frames: " << gifPath << " holds no frame\n";
+    return 0;
+}
+
+}  // namespace marlowen::tool

@@ -1,0 +1,498 @@
+// cGifReader on GIF files built byte by byte.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gif_builder.h"
+#include "gif_reader.h"
+#include "gif_test_support.h"
+
+using namespace marlowen;
+using namespace marlowen::giftest;
+
+namespace {
+
+// A ready reader over bytes kept alive by the fixture.
+class ReaderTest : public ::testing::Test {
+protected:
+    cGifReader& Open(Bytes bytes) {
+        m_bytes = std::move(bytes);
+        EXPECT_TRUE(m_reader.InitFromMemory(m_bytes.data(), m_bytes.size(), "test.gif"));
+        return m_reader;
+    }
+    Bytes m_bytes;
+    cGifReader m_reader;
+};
+
+Bytes Ramp(int count) {
+    Bytes b;
+    for (int i = 0; i < count; ++i) b.push_back(static_cast<std::uint8_t>(i % 4));
+    return b;
+}
+
+// Colour indices of the frame, without the byte that lies past its end.
+Bytes FramePixels(const cGifReader& reader) {
+    Bytes bits = reader.ImageBits();
+    if (!bits.empty()) bits.pop_back();
+    return bits;
+}
+
+// A 4-colour screen and one frame whose data are the given code stream.
+Bytes OneFrameWithCodes(int width, int height, const Bytes& codeBytes, int minCodeSize = 2) {
+    GifBuilder gif;
+    gif.Screen(width, height, RampLut(4)).Descriptor({0, 0, width, height, false, {}, minCodeSize});
+    gif.Byte(static_cast<std::uint8_t>(minCodeSize)).Raw(SubBlocks(codeBytes)).Trailer();
+    return gif.bytes();
+}
+
+}  // namespace
+
+TEST(GifReaderOpen, MissingFileLeavesNothingOpen) {
+    cGifReader reader;
+    EXPECT_FALSE(reader.Init("/nonexistent/folder/none.gif"));
+    EXPECT_EQ(reader.FrameIndex(), -1);
+    EXPECT_FALSE(reader.Eof());
+    EXPECT_FALSE(reader.IsFileOpen());
+    EXPECT_FALSE(reader.MoveNext());
+    EXPECT_FALSE(reader.MoveLast());
+    EXPECT_FALSE(reader.MoveFirst());
+}
+
+TEST(GifReaderOpen, SignatureMustBeExact) {
+    struct Case {
+        std::string signature;
+        bool accepted;
+    };
+    for (const Case& c : {Case{"GIF89a", true}, Case{"GIF87a", true}, Case{"gif89a", false}, Case{"GIF88a", false},
+                          Case{"GIF89A", false}, Case{"\x89PNG\r\n", false}}) {
+        GifBuilder gif;
+        gif.Screen(1, 1, {}, 0, c.signature).Trailer();
+        cGifReader reader;
+        EXPECT_EQ(reader.InitFromMemory(gif.bytes().data(), gif.bytes().size()), c.accepted) << c.signature;
+        EXPECT_EQ(reader.SigVersion(), c.signature);
+        // A rejected file stays open but has no start to rewind to.
+        EXPECT_TRUE(reader.IsFileOpen());
+        EXPECT_EQ(reader.MoveFirst(), c.accepted) << c.signature;
+    }
+}
+
+TEST(GifReaderOpen, ShortFileReadsZerosAfterItsEnd) {
+    const Bytes bytes = {'G', 'I', 'F', '8', '9', 'a', 0x10};
+    cGifReader reader;
+    ASSERT_TRUE(reader.InitFromMemory(bytes.data(), bytes.size()));
+    EXPECT_EQ(reader.ScreenWidth(), 0x10);
+    EXPECT_EQ(reader.ScreenHeight(), 0);
+    EXPECT_FALSE(reader.MoveNext());
+    EXPECT_TRUE(reader.Eof());
+}
+
+TEST(GifReaderOpen, FolderIsPresentButCannotBeOpened) {
+    cGifReader reader;
+    EXPECT_FALSE(reader.Init(std::filesystem::temp_directory_path().string()));
+    EXPECT_FALSE(reader.IsFileOpen());
+}
+
+TEST(GifReaderOpen, FailedInitOnMissingFileKeepsTheEarlierFileOpen) {
+    TempDir dir;
+    GifBuilder gif;
+    gif.Screen(2, 1, RampLut(4)).Image({0, 0, 2, 1, false, {}, 2}, {1, 2}).Trailer();
+    const std::string path = dir.Write("a.gif", gif.bytes());
+    cGifReader reader;
+    ASSERT_TRUE(reader.Init(path));
+    EXPECT_FALSE(reader.Init(dir.path() + "/missing.gif"));
+    EXPECT_EQ(reader.filename(), dir.path() + "/missing.gif");
+    EXPECT_TRUE(reader.IsFileOpen());
+    EXPECT_TRUE(reader.MoveNext());
+    EXPECT_EQ(FramePixels(reader), (Bytes{1, 2}));
+}
+
+TEST_F(ReaderTest, ScreenFieldsAreSigned16Bit) {
+    GifBuilder gif;
+    std::vector<Rgb> lut = RampLut(4);
+    lut[3] = Rgb{0x11, 0x22, 0x33};
+    gif.Screen(40000, 65535, lut, 3).Trailer();
+    cGifReader& reader = Open(gif.bytes());
+    EXPECT_EQ(reader.ScreenWidth(), -25536);
+    EXPECT_EQ(reader.ScreenHeight(), -1);
+    EXPECT_TRUE(reader.HasGlobalLut());
+    EXPECT_EQ(reader.GlobalLutSize(), 4);
+    EXPECT_EQ(reader.BackgroundIndex(), 3);
+    EXPECT_EQ(reader.BackgroundColor(), 0x332211);
+    EXPECT_EQ(reader.SigVersion(), "GIF89a");
+}
+
+TEST_F(ReaderTest, HeaderAndTrailerWithoutImage) {
+    GifBuilder gif;
+    gif.Screen(4, 4, RampLut(2)).Trailer();
+    cGifReader& reader = Open(gif.bytes());
+    EXPECT_FALSE(reader.MoveNext());
+    EXPECT_TRUE(reader.Eof());
+    EXPECT_TRUE(reader.MoveFirst());
+    EXPECT_FALSE(reader.Eof());
+    EXPECT_TRUE(reader.MoveLast());
+    EXPECT_EQ(reader.FrameIndex(), -1);
+}
+
+TEST_F(ReaderTest, DecodesFramesAndCountsThem) {
+    GifBuilder gif;
+    const Bytes first = Ramp(12), second = {3, 3, 3, 2, 2, 2};
+    gif.Screen(4, 3, RampLut(4))
+        .Comment("hello")
+        .Image({0, 0, 4, 3, false, {}, 2}, first)
+        .Byte(0x00)  // stray zero bytes between blocks are passed over
+        .Image({1, 1, 3, 2, false, {}, 2}, second)
+        .Trailer();
+    cGifReader& reader = Open(gif.bytes());
+    int completed = 0;
+    reader.ImageComplete = [&] { ++completed; };
+
+    ASSERT_TRUE(reader.MoveNext());
+    EXPECT_EQ(reader.FrameIndex(), 0);
+    EXPECT_EQ(reader.ImageBits().size(), 13u);  // one byte more than the frame
+    EXPECT_EQ(FramePixels(reader), first);
+    ASSERT_TRUE(reader.MoveNext());
+    EXPECT_EQ(reader.FrameIndex(), 1);
+    EXPECT_EQ(reader.ImageLeft(), 1);
+    EXPECT_EQ(reader.ImageTop(), 1);
+    EXPECT_EQ(FramePixels(reader), second);
+    EXPECT_FALSE(reader.MoveNext());
+    EXPECT_TRUE(reader.Eof());
+    EXPECT_FALSE(reader.MoveNext());
+    EXPECT_EQ(completed, 2);
+
+    ASSERT_TRUE(reader.MoveFirst());
+    EXPECT_EQ(reader.FrameIndex(), -1);
+    EXPECT_TRUE(reader.MoveLast());
+    EXPECT_EQ(reader.FrameIndex() + 1, 2);
+    EXPECT_TRUE(reader.MoveLast());  // at the end already
+    ASSERT_TRUE(reader.MoveFirst());
+    ASSERT_TRUE(reader.MoveNext());
+    EXPECT_EQ(FramePixels(reader), first);
+}
+
+TEST_F(ReaderTest, LocalTableReplacesOnlyItsOwnEntries) {
+    std::vector<Rgb> global = RampLut(256);
+    const std::vector<Rgb> local = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
+    GifBuilder gif;
+    gif.Screen(2, 1, global)
+        .Image({0, 0, 2, 1, false, {}, 2}, {0, 1})
+        .Image({0, 0, 2, 1, false, local, 2}, {0, 1})
+        .Image({0, 0, 2, 1, false, {}, 2}, {0, 1})
+        .Trailer();
+    cGifReader& reader = Open(gif.bytes());
+
+    std::vector<std::uint8_t> globalBytes;
+    for (const Rgb& c : global) globalBytes.insert(globalBytes.end(), {c.r, c.g, c.b});
+
+    ASSERT_TRUE(reader.MoveNext());
+    EXPECT_EQ(reader.ImageLut(), globalBytes);
+    ASSERT_TRUE(reader.MoveNext());
+    EXPECT_TRUE(reader.HasLocalLut());
+    EXPECT_EQ(reader.LocalLutSize(), 4);
+    std::vector<std::uint8_t> expected = globalBytes;
+    for (int i = 0; i < 12; ++i) expected[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i + 1);
+    EXPECT_EQ(reader.ImageLut(), expected);
+
+    ASSERT_TRUE(reader.MoveNext());
+    EXPECT_FALSE(reader.HasLocalLut());
+    EXPECT_EQ(reader.ImageLut(), globalBytes);
+}
+
+TEST_F(ReaderTest, GraphicControlStaysInForceUntilReplaced) {
+    GifBuilder gif;
+    std::vector<Rgb> lut = RampLut(4);
+    lut[2] = Rgb{0xAA, 0xBB, 0xCC};
+    gif.Screen(1, 1, lut)
+        .Control(3, 25, 2, true)
+        .Image({0, 0, 1, 1, false, {}, 2}, {1})
+        .Image({0, 0, 1, 1, false, {}, 2}, {1})
+        .Control(7, 65535)
+        .Image({0, 0, 1, 1, false, {}, 2}, {1})
+        .Trailer();
+    cGifReader& reader = Open(gif.bytes());
+    for (int frame = 0; frame < 2; ++frame) {
+        ASSERT_TRUE(reader.MoveNext());
+        EXPECT_EQ(reader.DisposalMethod(), 3);
+        EXPECT_EQ(reader.DelayTime(), 25);
+        EXPECT_TRUE(reader.IsTransparent());
+        EXPECT_TRUE(reader.UserInput());
+        EXPECT_EQ(reader.TransparentIndex(), 2);
+        EXPECT_EQ(reader.TransparentColor(), 0xCCBBAA);
+    }
+    ASSERT_TRUE(reader.MoveNext());
+    EXPECT_EQ(reader.DisposalMethod(), 7);
+    EXPECT_EQ(reader.DelayTime(), -1);
+    EXPECT_FALSE(reader.IsTransparent());
+    EXPECT_FALSE(reader.UserInput());
+
+    // Counting frames does not take graphic control values.
+    ASSERT_TRUE(reader.MoveFirst());
+    ASSERT_TRUE(reader.MoveNext());
+    EXPECT_EQ(reader.DisposalMethod(), 3);
+    EXPECT_TRUE(reader.MoveLast());
+    EXPECT_EQ(reader.DisposalMethod(), 3);
+}
+
+TEST_F(ReaderTest, UnexpectedBlockEndsTheWalk) {
+    GifBuilder gif;
+    gif.Screen(1, 1, RampLut(2)).Image({0, 0, 1, 1, false, {}, 2}, {1}).Byte(0x99).Trailer();
+    cGifReader& reader = Open(gif.bytes());
+    ASSERT_TRUE(reader.MoveNext());
+    EXPECT_FALSE(reader.MoveNext());
+    EXPECT_TRUE(reader.Eof());
+
+    ASSERT_TRUE(reader.MoveFirst());
+    EXPECT_FALSE(reader.MoveLast());
+    EXPECT_FALSE(reader.Eof());
+    EXPECT_EQ(reader.FrameIndex(), 0);
+}
+
+TEST_F(ReaderTest, MissingTrailerCountsAsOne) {
+    GifBuilder gif;
+    gif.Screen(2, 2, RampLut(4)).Image({0, 0, 2, 2, false, {}, 2}, {1, 2, 3, 0});
+    cGifReader& reader = Open(gif.bytes());
+    ASSERT_TRUE(reader.MoveNext());
+    EXPECT_EQ(FramePixels(reader), (Bytes{1, 2, 3, 0}));
+    EXPECT_FALSE(reader.MoveNext());
+    EXPECT_TRUE(reader.Eof());
+    ASSERT_TRUE(reader.MoveFirst());
+    EXPECT_TRUE(reader.MoveLast());
+    EXPECT_EQ(reader.FrameIndex(), 0);
+}
+
+TEST_F(ReaderTest, FrameCutShortDecodesToItsEndWithZeros) {
+    GifBuilder gif;
+    gif.Screen(4, 4, RampLut(4)).Image({0, 0, 4, 4, false, {}, 2}, Bytes(16, 3));
+    Bytes bytes = gif.bytes();
+    bytes.resize(bytes.size() - 4);  // part of the last codes and the block end
+    cGifReader& reader = Open(bytes);
+    ASSERT_TRUE(reader.MoveNext());
+    EXPECT_EQ(reader.ImageBits().size(), 17u);
+    EXPECT_EQ(reader.ImageBits()[0], 3);
+    EXPECT_FALSE(reader.MoveNext());
+    EXPECT_TRUE(reader.Eof());
+}
+
+TEST_F(ReaderTest, FirstCodeIsDroppedWhateverItIs) {
+    // No clear code at the start: the first code (a 2) is lost.
+    const Bytes codes = WriteCodes(2, {2, 1, 3, 5});
+    cGifReader& reader = Open(OneFrameWithCodes(3, 1, codes));
+    ASSERT_TRUE(reader.MoveNext());
+    EXPECT_EQ(FramePixels(reader), (Bytes{1, 3, 0}));
+}
+
+TEST_F(ReaderTest, ClearRightAfterClearIsAPixelOrEndsTheFrame) {
+    // Clear code 4 fits in a byte: it becomes a pixel.
+    cGifReader& small = Open(OneFrameWithCodes(3, 1, WriteCodes(2, {4, 4, 4, 1, 5})));
+    ASSERT_TRUE(small.MoveNext());
+    EXPECT_EQ(FramePixels(small), (Bytes{4, 1, 0}));
+
+    // Clear code 256 does not: decoding of the frame ends, the frame stays 0.
+    cGifReader big;
+    const Bytes bytes = OneFrameWithCodes(3, 1, WriteCodes(8, {256, 7, 256, 256, 9, 257}), 8);
+    ASSERT_TRUE(big.InitFromMemory(bytes.data(), bytes.size()));
+    ASSERT_TRUE(big.MoveNext());
+    EXPECT_EQ(FramePixels(big), (Bytes{7, 0, 0}));
+    EXPECT_FALSE(big.MoveNext());  // the rest of the data was skipped properly
+    EXPECT_TRUE(big.Eof());
+}
+
+TEST_F(ReaderTest, InvalidCodeEndsTheFrameButNotTheFile) {
+    // After the first code the next free code is 6; a 7 is invalid.
+    GifBuilder gif;
+    gif.Screen(4, 1, RampLut(4)).Descriptor({0, 0, 4, 1, false, {}, 2});
+    gif.Byte(2).Raw(SubBlocks(WriteCodes(2, {4, 1, 7, 1, 5})));
+    gif.Image({0, 0, 1, 1, false, {}, 2}, {3}).Trailer();
+    cGifReader& reader = Open(gif.bytes());
+    ASSERT_TRUE(reader.MoveNext());
+    EXPECT_EQ(FramePixels(reader), (Bytes{1, 0, 0, 0}));
+    ASSERT_TRUE(reader.MoveNext());
+    EXPECT_EQ(FramePixels(reader), (Bytes{3}));
+}
+
+TEST_F(ReaderTest, FullTableWithoutClearDecodesTwoMoreCodes) {
+    // Literal codes fill the table up to code 4095 (next free code 4096).
+    std::vector<int> codes = {4, 1};
+    Bytes expected = {1};
+    for (int i = 0; i < 4090; ++i) {
+        codes.push_back(2 + i % 2);
+        expected.push_back(static_cast<std::uint8_t>(2 + i % 2));
+    }
+    codes.insert(codes.end(), {2, 3, 1, 1, 5});
+    expected.insert(expected.end(), {2, 3});
+    const int width = static_cast<int>(expected.size()) + 3;
+    cGifReader& reader = Open(OneFrameWithCodes(width, 1, WriteCodes(2, codes)));
+    ASSERT_TRUE(reader.MoveNext());
+    expected.resize(static_cast<std::size_t>(width), 0);
+    EXPECT_EQ(FramePixels(reader), expected);
+}
+
+TEST_F(ReaderTest, DecodeStackHoldsStringsOf4001Bytes) {
+    // Codes 6, 7, 8, ... each repeat the last string plus one byte, giving
+    // strings of 2, 3, 4, ... bytes. The string of 4001 bytes comes out
+    // whole; the next one (4002) comes out as its last byte only.
+    std::vector<int> codes = {4, 1};
+    std::int64_t length = 1;
+    for (int code = 6; code <= 4006; ++code) codes.push_back(code);
+    codes.insert(codes.end(), {2, 5});
+    for (int n = 2; n <= 4001; ++n) length += n;
+    const int width = 4000, height = 2002;
+    ASSERT_GE(static_cast<std::int64_t>(width) * height, length + 2);
+    cGifReader& reader = Open(OneFrameWithCodes(width, height, WriteCodes(2, codes)));
+    ASSERT_TRUE(reader.MoveNext());
+    const Bytes bits = reader.ImageBits();
+    const auto end = static_cast<std::size_t>(length);
+    EXPECT_EQ(std::count(bits.begin(), bits.begin() + static_cast<std::ptrdiff_t>(end), 1),
+              static_cast<std::ptrdiff_t>(end));
+    EXPECT_EQ(bits[end], 1);      // the last byte of the 4002-byte string
+    EXPECT_EQ(bits[end + 1], 2);  // decoding goes on after it
+    EXPECT_EQ(bits[end + 2], 0);
+}
+
+TEST_F(ReaderTest, ZeroSizeSubBlockCountsAs256Bytes) {
+    // The frame wants more pixels than its data give: the zero size after
+    // the data is read as a block of 256 bytes, and decoding reads on into
+    // the bytes that follow, here a comment extension 0x21 0xFE ...
+    GifBuilder gif;
+    gif.Screen(10, 1, RampLut(4)).Descriptor({0, 0, 10, 1, false, {}, 2});
+    gif.Byte(2).Raw(SubBlocks(WriteCodes(2, {4, 1, 2})));  // 9 bits, padded with zeros
+    gif.Comment("x").Trailer();
+    cGifReader& reader = Open(gif.bytes());
+    ASSERT_TRUE(reader.MoveNext());
+    // 1, 2 from the codes; 0, 0 from the padding bits; 1, 2 from the 4-bit
+    // halves of 0x21; then 0xFE gives code 14, beyond the table, which ends
+    // the frame.
+    EXPECT_EQ(FramePixels(reader), (Bytes{1, 2, 0, 0, 1, 2, 0, 0, 0, 0}));
+    EXPECT_FALSE(reader.MoveNext());
+    EXPECT_TRUE(reader.Eof());
+}
+
+TEST_F(ReaderTest, ProgressReportsCompleteRowsInStepsOfTen) {
+    // One pixel per row; strings of 1, 2, 3, ... bytes complete rows 1, 3,
+    // 6, 10, 15, 21, 28, 36, 45, 55; the string that would pass row 60 ends
+    // the frame without a report.
+    std::vector<int> codes = {4, 1};
+    for (int code = 6; code <= 20; ++code) codes.push_back(code);
+    cGifReader& reader = Open(OneFrameWithCodes(1, 60, WriteCodes(2, codes)));
+    std::vector<std::int32_t> reports;
+    reader.Progress = [&](std::int32_t rows) { reports.push_back(rows); };
+    ASSERT_TRUE(reader.MoveNext());
+    EXPECT_EQ(reports, (std::vector<std::int32_t>{10, 21, 36, 55}));
+
+    // Rows of several pixels: a report at every tenth complete row.
+    GifBuilder gif;
+    gif.Screen(3, 35, RampLut(4)).Image({0, 0, 3, 35, false, {}, 2}, Ramp(105)).Trailer();
+    cGifReader wide;
+    ASSERT_TRUE(wide.InitFromMemory(gif.bytes().data(), gif.bytes().size()));
+    std::vector<std::int32_t> wideReports;
+    wide.Progress = [&](std::int32_t rows) { wideReports.push_back(rows); };
+    ASSERT_TRUE(wide.MoveNext());
+    ASSERT_EQ(wideReports.size(), 3u);
+    EXPECT_GE(wideReports[0], 10);
+    EXPECT_GE(wideReports[1], wideReports[0] + 10);
+    EXPECT_GE(wideReports[2], wideReports[1] + 10);
+}
+
+TEST_F(ReaderTest, FrameSizesNeverDecideAnAllocationUnchecked) {
+    struct Case {
+        int width, height;
+        bool decodes;
+    };
+    // 16384 x 16384 + 1 bytes is past the 256 MiB limit; a negative area
+    // cannot be allocated; two negative sides give a small positive area.
+    for (const Case& c : {Case{16384, 16384, false}, Case{32767, 32767, false}, Case{65535, 5, false},
+                          Case{65534, 65533, true}}) {
+        GifBuilder gif;
+        gif.Screen(4, 4, RampLut(4)).Descriptor({0, 0, c.width, c.height, false, {}, 2});
+        gif.Byte(2).Raw(SubBlocks(WriteCodes(2, {4, 1, 2, 3, 1, 2, 3, 5}))).Trailer();
+        cGifReader reader;
+        ASSERT_TRUE(reader.InitFromMemory(gif.bytes().data(), gif.bytes().size()));
+        EXPECT_EQ(reader.MoveNext(), c.decodes) << c.width << " x " << c.height;
+        EXPECT_EQ(reader.Eof(), !c.decodes);
+        if (c.decodes) {
+            EXPECT_EQ(FramePixels(reader), (Bytes{1, 2, 3, 1, 2, 3}));
+        }
+    }
+}
+
+TEST_F(ReaderTest, MinimumCodeSizeAbove29FailsTheFrame) {
+    for (int size : {30, 31, 200}) {
+        GifBuilder gif;
+        gif.Screen(2, 1, RampLut(4)).Descriptor({0, 0, 2, 1, false, {}, 2});
+        gif.Byte(static_cast<std::uint8_t>(size)).Raw(SubBlocks({0, 0, 0, 0, 0})).Trailer();
+        cGifReader reader;
+        ASSERT_TRUE(reader.InitFromMemory(gif.bytes().data(), gif.bytes().size()));
+        EXPECT_FALSE(reader.MoveNext()) << size;
+        EXPECT_TRUE(reader.Eof());
+        EXPECT_EQ(reader.FrameIndex(), 0);
+    }
+    // 29 is allowed: 30-bit codes, of which no clear, end or colour index
+    // fits in a byte, so the frame stays 0 and the walk goes on.
+    GifBuilder gif;
+    gif.Screen(2, 1, RampLut(4)).Descriptor({0, 0, 2, 1, false, {}, 2});
+    gif.Byte(29).Raw(SubBlocks({1, 2, 3, 4, 5, 6, 7, 8})).Image({0, 0, 1, 1, false, {}, 2}, {2}).Trailer();
+    cGifReader reader;
+    ASSERT_TRUE(reader.InitFromMemory(gif.bytes().data(), gif.bytes().size()));
+    ASSERT_TRUE(reader.MoveNext());
+    EXPECT_EQ(FramePixels(reader), (Bytes{0, 0}));
+    ASSERT_TRUE(reader.MoveNext());
+    EXPECT_EQ(FramePixels(reader), (Bytes{2}));
+}
+
+TEST_F(ReaderTest, HandlersCannotReenterTheReader) {
+    GifBuilder gif;
+    gif.Screen(1, 1, RampLut(2)).Image({0, 0, 1, 1, false, {}, 2}, {1}).Image({0, 0, 1, 1, false, {}, 2}, {0});
+    gif.Trailer();
+    cGifReader& reader = Open(gif.bytes());
+    bool nested = true;
+    reader.ImageComplete = [&] { nested = reader.MoveNext() || reader.MoveFirst() || reader.MoveLast(); };
+    ASSERT_TRUE(reader.MoveNext());
+    EXPECT_FALSE(nested);
+    EXPECT_EQ(reader.FrameIndex(), 0);
+
+    // A handler that throws fails the MoveNext it was raised from.
+    reader.ImageComplete = [] { throw 1; };
+    EXPECT_FALSE(reader.MoveNext());
+    EXPECT_TRUE(reader.Eof());
+}
+
+TEST(GifReaderFile, FileAndMemoryGiveTheSameFrames) {
+    // A file larger than one read block, with frames spanning block edges.
+    GifBuilder gif;
+    gif.Screen(300, 300, RampLut(256));
+    for (int frame = 0; frame < 3; ++frame) {
+        Bytes noise;
+        std::uint32_t state = 77u + static_cast<std::uint32_t>(frame);
+        for (int i = 0; i < 300 * 300; ++i) {
+            state = state * 1664525u + 1013904223u;
+            noise.push_back(static_cast<std::uint8_t>(state >> 24));
+        }
+        gif.Control(1, 4).Image({0, 0, 300, 300, frame == 1, {}, 8}, noise);
+    }
+    gif.Trailer();
+    ASSERT_GT(gif.bytes().size(), 200000u);
+    TempDir dir;
+    const std::string path = dir.Write("big.gif", gif.bytes());
+
+    cGifReader fromFile, fromMemory;
+    ASSERT_TRUE(fromFile.Init(path));
+    ASSERT_TRUE(fromMemory.InitFromMemory(gif.bytes().data(), gif.bytes().size(), path));
+    EXPECT_EQ(fromFile.filename(), path);
+    int frames = 0;
+    while (fromMemory.MoveNext()) {
+        ASSERT_TRUE(fromFile.MoveNext());
+        EXPECT_EQ(fromFile.ImageBits(), fromMemory.ImageBits());
+        ++frames;
+    }
+    EXPECT_EQ(frames, 3);
+    EXPECT_FALSE(fromFile.MoveNext());
+    ASSERT_TRUE(fromFile.MoveFirst());
+    ASSERT_TRUE(fromFile.MoveLast());
+    EXPECT_EQ(fromFile.FrameIndex(), 2);
+}

@@ -1,0 +1,110 @@
+// marlowen-tool frames GIF OUTDIR.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <QString>
+
+#include "gif_builder.h"
+#include "gif_test_support.h"
+
+namespace marlowen::tool {
+int VerbFrames(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+}
+
+using namespace marlowen;
+using namespace marlowen::giftest;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+    int exitCode;
+    std::string out, err;
+};
+
+RunResult Frames(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    const int code = tool::VerbFrames(args, out, err);
+    return {code, out.str(), err.str()};
+}
+
+int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+}  // namespace
+
+TEST(VerbFrames, WritesEveryComposedFrameAndItsTiming) {
+    TempDir dir;
+    const std::vector<Rgb> lut = {Rgb{}, Rgb{255, 0, 0}, Rgb{0, 0, 255}, Rgb{}};
+    GifBuilder gif;
+    gif.Screen(2, 1, lut)
+        .Control(1, 0)
+        .Image({0, 0, 2, 1, false, {}, 2}, {1, 1})
+        .Control(2, 8)
+        .Image({1, 0, 1, 1, false, {}, 2}, {2})
+        .Control(3, 20)
+        .Image({0, 0, 1, 1, false, {}, 2}, {2})
+        .Trailer();
+    const std::string gifPath = dir.Write("anim.gif", gif.bytes());
+    const std::string outDir = dir.path() + "/out/frames";
+
+    const RunResult run = Frames({gifPath, outDir});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "1\t80 ms\tdisposal 1\n2\t80 ms\tdisposal 2\n3\t200 ms\tdisposal 3\n");
+    EXPECT_TRUE(run.err.empty()) << run.err;
+
+    // The second frame's disposal empties its pixel before the third frame.
+    const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255), black = qRgb(0, 0, 0);
+    const std::vector<std::vector<QRgb>> expected = {{red, red}, {red, blue}, {blue, black}};
+    for (int i = 0; i < 3; ++i) {
+        const fs::path file = fs::path(outDir) / ("frame-000" + std::to_string(i + 1) + ".png");
+        const QImage image(QString::fromStdString(file.string()));
+        ASSERT_FALSE(image.isNull()) << file;
+        ASSERT_EQ(image.size(), QSize(2, 1));
+        EXPECT_EQ(image.pixel(0, 0) | 0xFF000000u, expected[static_cast<std::size_t>(i)][0]) << i;
+        EXPECT_EQ(image.pixel(1, 0) | 0xFF000000u, expected[static_cast<std::size_t>(i)][1]) << i;
+    }
+    EXPECT_FALSE(fs::exists(fs::path(outDir) / "frame-0004.png"));
+}
+
+TEST(VerbFrames, ExplainsFailuresInOneLine) {
+    TempDir dir;
+    GifBuilder huge;
+    huge.Screen(30000, 30000, {Rgb{}, Rgb{}}).Trailer();
+    const Bytes notGif = {'J', 'F', 'I', 'F', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const std::string blocker = dir.Write("blocker", {1});
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+    };
+    const std::vector<Case> cases = {
+        {{}, 2},
+        {{dir.Write("a.gif", huge.bytes())}, 2},
+        {{"a", "b", "c"}, 2},
+        {{dir.path() + "/missing.gif", dir.path() + "/out"}, 1},
+        {{dir.Write("b.gif", notGif), dir.path() + "/out"}, 1},
+        {{dir.path() + "/a.gif", dir.path() + "/out"}, 1},  // screen too large to compose
+        {{dir.path() + "/a.gif", blocker + "/out"}, 1},
+    };
+    for (const Case& c : cases) {
+        const RunResult run = Frames(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_EQ(Lines(run.err), 1) << run.err;
+        EXPECT_TRUE(run.out.empty());
+    }
+}
+
+TEST(VerbFrames, GifWithoutFramesWritesNothing) {
+    TempDir dir;
+    GifBuilder gif;
+    gif.Screen(4, 4, {Rgb{}, Rgb{}}).Trailer();
+    const RunResult run = Frames({dir.Write("empty.gif", gif.bytes()), dir.path() + "/out"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.out.empty());
+    EXPECT_TRUE(fs::is_empty(dir.path() + "/out"));
+}
