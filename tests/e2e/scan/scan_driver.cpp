@@ -1,0 +1,80 @@
+// Opens the scanner over a stand-in setups window, as the "Scan" menu item
+// does, and reports on stdout what a script cannot see from outside:
+//   "buttons SX SY CX CY"  screen centres of "Scan" and of "OK"/"Stop"
+//   "scanning"             when a scan has started
+//   "idle N B J G"         when a scan has ended: album entries and the counters
+//   "closed accepted|rejected N"  when the window has closed
+// Usage: scan_driver ROOT
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+
+#include "platform/twips.h"
+#include "scan/form5.h"
+#include "setup/album_list_box.h"
+
+namespace {
+
+void Say(const QString& what)
+{
+    std::printf("%s\n", qPrintable(what));
+    std::fflush(stdout);
+}
+
+QPoint Centre(const QWidget* w)
+{
+    return w->mapToGlobal(w->rect().center());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: scan_driver ROOT\n");
+        return 2;
+    }
+
+    marlowen::ProgramState state;
+    QWidget setups;
+    setups.setWindowTitle(QStringLiteral("Marlowen - Setups"));
+    setups.setGeometry(40, 40, 396, 326);
+    auto* list = new marlowen::AlbumListBox(state, &setups);
+    list->setGeometry(230, 10, 156, 300);
+    setups.show();
+
+    QTimer::singleShot(200, [&] {
+        marlowen::Form5 form(&setups, state, *list, argv[1]);
+        marlowen::MoveWindow(&form, marlowen::WindowLeft(&setups) + 1000, marlowen::WindowTop(&setups) + 1000);
+
+        // Reports the window's state whenever it changes.
+        QTimer watch;
+        bool wasScanning = false;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (form.Scanning() == wasScanning)
+                return;
+            wasScanning = form.Scanning();
+            if (wasScanning)
+                Say(QStringLiteral("scanning"));
+            else
+                Say(QStringLiteral("idle %1 %2 %3 %4")
+                        .arg(list->ListCount())
+                        .arg(form.qtf[0]->text(), form.qtf[1]->text(), form.qtf[2]->text()));
+        });
+        watch.start(20);
+        QTimer::singleShot(300, [&] {
+            const QPoint scan = Centre(form.Scan), command = Centre(form.Command1);
+            Say(QStringLiteral("buttons %1 %2 %3 %4").arg(scan.x()).arg(scan.y()).arg(command.x()).arg(command.y()));
+        });
+
+        const int result = form.exec();
+        Say(QStringLiteral("closed %1 %2")
+                .arg(result == QDialog::Accepted ? "accepted" : "rejected")
+                .arg(list->ListCount()));
+        QTimer::singleShot(100, &app, &QCoreApplication::quit);
+    });
+    return app.exec();
+}
