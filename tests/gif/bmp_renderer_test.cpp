@@ -298,3 +298,21 @@ TEST(BmpRenderer, EmptyScreenGivesAnEmptyPicture) {
     ASSERT_FALSE(image.Failed());
     EXPECT_TRUE(image.Value().isNull());
 }
+
+TEST(BmpRenderer, PictureOfAReaderGivenALargerFileStaysInsideTheFrame) {
+    // The reader is pointed at a file with a larger screen after the
+    // renderer has composed: the picture takes the new size, and what lies
+    // beyond the composed frame is black.
+    GifBuilder small;
+    small.Screen(1, 1, kLut).Image({0, 0, 1, 1, false, {}, 3}, {1}).Trailer();
+    Composer composer(small.bytes());
+    ASSERT_FALSE(composer.Next().isNull());
+    GifBuilder large;
+    large.Screen(64, 64, kLut).Trailer();
+    ASSERT_TRUE(composer.reader->InitFromMemory(large.bytes().data(), large.bytes().size()));
+    const auto image = Image(composer.renderer);
+    ASSERT_FALSE(image.Failed());
+    ASSERT_EQ(image.Value().size(), QSize(64, 64));
+    EXPECT_EQ(image.Value().pixel(0, 0) | 0xFF000000u, ToQRgb(kRed));
+    EXPECT_EQ(image.Value().pixel(63, 63) | 0xFF000000u, qRgb(0, 0, 0));
+}

@@ -55,6 +55,7 @@ Bytes OneFrameWithCodes(int width, int height, const Bytes& codeBytes, int minCo
 
 TEST(GifReaderOpen, MissingFileLeavesNothingOpen) {
     cGifReader reader;
+    EXPECT_EQ(reader.FrameIndex(), 0);  // a new reader
     EXPECT_FALSE(reader.Init("/nonexistent/folder/none.gif"));
     EXPECT_EQ(reader.FrameIndex(), -1);
     EXPECT_FALSE(reader.Eof());
@@ -180,7 +181,8 @@ TEST_F(ReaderTest, LocalTableReplacesOnlyItsOwnEntries) {
     std::vector<Rgb> global = RampLut(256);
     const std::vector<Rgb> local = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
     GifBuilder gif;
-    gif.Screen(2, 1, global)
+    global[2] = Rgb{0x40, 0x50, 0x60};
+    gif.Screen(2, 1, global, 2)
         .Image({0, 0, 2, 1, false, {}, 2}, {0, 1})
         .Image({0, 0, 2, 1, false, local, 2}, {0, 1})
         .Image({0, 0, 2, 1, false, {}, 2}, {0, 1})
@@ -198,6 +200,8 @@ TEST_F(ReaderTest, LocalTableReplacesOnlyItsOwnEntries) {
     std::vector<std::uint8_t> expected = globalBytes;
     for (int i = 0; i < 12; ++i) expected[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i + 1);
     EXPECT_EQ(reader.ImageLut(), expected);
+    // The background colour comes from the global table whatever the frame.
+    EXPECT_EQ(reader.BackgroundColor(), 0x605040);
 
     ASSERT_TRUE(reader.MoveNext());
     EXPECT_FALSE(reader.HasLocalLut());
