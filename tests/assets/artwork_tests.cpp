@@ -138,6 +138,13 @@ TEST(BindingStrips, WireComesFromTheSpineAndHolesLieOnThePage) {
     EXPECT_EQ(left, right.mirrored(true, false));
 }
 
+TEST(SetupsBackground, StaysPaleUnderTheControls) {
+    const QImage back = Load("art/setups_back.png");
+    ASSERT_FALSE(back.isNull());
+    for (int y = 0; y < back.height(); ++y)
+        for (int x = 0; x < back.width(); ++x) ASSERT_GE(qGray(back.pixel(x, y)), 200) << x << "," << y;
+}
+
 TEST(Cursor, HasATransparentBackground) {
     const QImage cursor = Load("art/cursor.png");
     ASSERT_TRUE(cursor.hasAlphaChannel());
