@@ -14,7 +14,7 @@
 set -u
 driver=${1:?usage: splash_e2e.sh SPLASH_DRIVER}
 
-for tool in xvfb-run xdotool xsetroot xwininfo import convert python3; do
+for tool in xvfb-run xdotool xsetroot import convert python3; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is not installed"
         exit 77
@@ -28,6 +28,8 @@ fi
 
 export QT_QPA_PLATFORM=xcb
 work=$(mktemp -d)
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
