@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QEventLoopLocker>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPixmap>
@@ -254,9 +253,8 @@ void frmSplash::CloseAndShowBook()
 {
     if (closed_)
         return;
-    // Between the splash closing and the book appearing no window is open;
-    // the application must not take that for its end.
-    QEventLoopLocker stayAlive;
+    // The book is shown before control returns to the event loop, so an
+    // application that ends with its last window does not end here.
     Unload();
     if (showBook_)
         showBook_();

@@ -1,6 +1,7 @@
 // Shows the splash as the program does at start and reports on stdout what
 // happens: "splash", then "book" when the splash hands over to the book
-// (a plain stand-in window here), and "end" when the program ends.
+// (a plain stand-in window here), "book stays" a second later if the program
+// is still running, and "end" when the program ends.
 //
 // With --other it is another application instead: a plain window that takes
 // the foreground and stays until it is ended. With --about it shows the about
@@ -28,6 +29,8 @@ void Say(const char* what)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // As in the program: it ends when it says so, not when a window closes.
+    QApplication::setQuitOnLastWindowClosed(false);
     if (argc > 1 && QByteArray(argv[1]) == "--other") {
         QLabel other(QStringLiteral("another application"));
         other.setWindowTitle(QStringLiteral("another application"));
@@ -58,7 +61,10 @@ int main(int argc, char** argv)
         book->resize(200, 100);
         book->show();
         Say("book");
-        QTimer::singleShot(500, &app, &QCoreApplication::quit);
+        QTimer::singleShot(1000, &app, [&app] {
+            Say("book stays");
+            app.quit();
+        });
     });
     Say("splash");
     const int rc = app.exec();

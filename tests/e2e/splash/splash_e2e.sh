@@ -102,6 +102,7 @@ else
     fail "the splash did not hand over to the book"
 fi
 wait "$driver_pid"; rc=$?
+grep -qx "book stays" "$work/timer.log" || fail "the program ended with the splash instead of going on with the book"
 grep -qx end "$work/timer.log" && [ "$rc" = 0 ] || fail "the program did not end cleanly ($rc)"
 
 convert "$work/desktop.png" "$work/desktop.ppm" && convert "$work/splash.png" "$work/splash.ppm" &&
@@ -183,6 +184,7 @@ else
     fail "\"Close\" did not show the book"
 fi
 wait "$driver_pid"
+grep -qx "book stays" "$work/close.log" || fail "the program ended with the splash after \"Close\""
 
 # 3. Another application takes the foreground.
 start_driver "$work/focus.log"
