@@ -7,7 +7,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
-#include <cmath>
 
 #include "platform/blits.h"
 #include "platform/twips.h"
@@ -173,8 +172,8 @@ void frmSplash::ShowWithShadow()
         show();
     }
 
-    const double left = std::round(WindowLeft(this));
-    const double top = std::round(WindowTop(this));
+    const double left = RoundHalfEven(WindowLeft(this));
+    const double top = RoundHalfEven(WindowTop(this));
 
     // Off the screen for a moment, so that the windows it covered repaint
     // before the copy is taken.
@@ -256,8 +255,10 @@ void frmSplash::CloseAndShowBook()
     // The book is shown before control returns to the event loop, so an
     // application that ends with its last window does not end here.
     Unload();
-    if (showBook_)
-        showBook_();
+    // Called from a local copy: the book's opener may schedule the splash's
+    // deletion.
+    if (const std::function<void()> showBook = std::move(showBook_))
+        showBook();
 }
 
 void frmSplash::CloseAndEndProgram()
@@ -265,8 +266,8 @@ void frmSplash::CloseAndEndProgram()
     if (closed_)
         return;
     Unload();
-    if (endProgram_)
-        endProgram_();
+    if (const std::function<void()> endProgram = std::move(endProgram_))
+        endProgram();
     else
         QCoreApplication::quit();
 }

@@ -25,7 +25,8 @@ namespace marlowen {
 // showing the book and ends the program.
 //
 // It does not delete itself: whoever made it may keep it until the program
-// ends or delete it once it has closed.
+// ends, or delete it once it has closed (with deleteLater when that is done
+// from showBook, which runs inside the splash's own handlers).
 class frmSplash : public QWidget {
     Q_OBJECT
 public:
