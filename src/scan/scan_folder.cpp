@@ -46,7 +46,7 @@ struct Walk {
                 return;
             if ((file.patterns & patternBit) == 0)
                 continue;
-            if (file.size > static_cast<uint64_t>(Minimum()) && IsImageComplete(folder + file.name)) {
+            if (static_cast<int64_t>(file.size) > Minimum() && IsImageComplete(folder + file.name)) {
                 if (!callbacks.AddEntry(file.name, folder)) {
                     state.AlbumFull = true;
                     return;

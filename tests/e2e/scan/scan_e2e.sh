@@ -85,7 +85,7 @@ start_driver "$work/first.log"
 import -window root "$work/idle.png"
 xdotool mousemove "$scan_x" "$scan_y" click 1
 wait_for scanning 10 1 "$work/first.log" >/dev/null || fail "the scan did not start"
-sleep 1
+sleep 0.5
 import -window root "$work/scanning.png"
 xdotool mousemove "$command_x" "$command_y" click 1
 if read -r _ count bmp jpg gif < <(wait_for idle 30 1 "$work/first.log"); then
