@@ -1,0 +1,454 @@
+#include "viewer/form4.h"
+
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <algorithm>
+#include <new>
+
+#include "book/program.h"
+#include "gif/bmp_renderer.h"
+#include "gif/gif_image.h"
+#include "gif/gif_playback.h"
+#include "gif/gif_reader.h"
+#include "pages/picture_loader.h"
+#include "platform/blits.h"
+#include "platform/events.h"
+#include "platform/program_folder.h"
+#include "platform/twips.h"
+#include "turn/form2.h"
+#include "viewer/viewer_rules.h"
+
+namespace marlowen {
+
+namespace {
+
+// Where and how large the window is before the book places it (twips).
+constexpr double kDesignLeft = 60;
+constexpr double kDesignTop = 60;
+constexpr double kDesignWidth = 1230;
+constexpr double kDesignHeight = 705;
+
+// A timer takes no longer interval; a frame asking for one keeps the
+// interval the timer had.
+constexpr int kMaxTimerInterval = 65535;
+
+// No window is made smaller than this by dragging its edges.
+constexpr int kMinExtent = 4 * Form4::kResizeBand;
+
+QRgb SystemWindowColor()
+{
+    return QGuiApplication::palette().color(QPalette::Base).rgb();
+}
+
+// Bytes of a frame picture in the screen's format, 32 bits a pixel.
+std::uint64_t PictureBytes(std::int32_t width, std::int32_t height)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    return std::uint64_t{4} * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+}
+
+Qt::CursorShape CursorFor(Qt::Edges edges)
+{
+    const bool left = edges & Qt::LeftEdge, right = edges & Qt::RightEdge;
+    const bool top = edges & Qt::TopEdge, bottom = edges & Qt::BottomEdge;
+    if ((left && top) || (right && bottom))
+        return Qt::SizeFDiagCursor;
+    if ((right && top) || (left && bottom))
+        return Qt::SizeBDiagCursor;
+    if (left || right)
+        return Qt::SizeHorCursor;
+    return Qt::SizeVerCursor;
+}
+
+}  // namespace
+
+Form4::Form4(Program& program)
+    : Canvas(nullptr), app_(program), m_lFrameBudget(FrameTableBudget(PhysicalMemoryBytes()))
+{
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName("Form4");
+    setMouseTracking(true);
+    const QImage icon = ReadPicture(ArtPath("icon.png"));
+    if (!icon.isNull())
+        setWindowIcon(QPixmap::fromImage(icon));
+    SetBackColor(SystemWindowColor());
+    MoveWindow(this, kDesignLeft, kDesignTop, kDesignWidth, kDesignHeight);
+
+    picView = new Canvas(this);
+    picView->hide();
+    picView->SetAutoSize(true);
+    picView->SetBackColor(SystemWindowColor());
+    picView->SetSize(32, 32);
+    const QImage small = ReadPicture(ArtPath("icon-32.png"));
+    if (!small.isNull())
+        picView->SetPicture(small);
+
+    tmrMoveNext = new Timer(this);
+    connect(tmrMoveNext, &Timer::Tick, this, &Form4::tmrMoveNext_Timer);
+
+    Form_Load();
+}
+
+Form4::~Form4()
+{
+    Shutdown();
+}
+
+void Form4::Form_Load()
+{
+    isGif_ = IsGifPath(app_.state.ViewPath);
+    if (!isGif_) {
+        // The still image is kept as it is now: the book goes on rendering
+        // pages through Img_Orig while the viewer is open.
+        if (app_.form2)
+            still_ = app_.form2->Img_Orig->Drawing();
+        return;
+    }
+    loading_ = true;
+    app_.state.LoadingGif = true;
+    pvOpenGif();
+    // The book places and shows the window before the frames are decoded,
+    // so that the first frame is on screen as soon as it is decoded.
+    QTimer::singleShot(0, this, &Form4::LoadFrames);
+}
+
+void Form4::pvOpenGif()
+{
+    m_oRenderer = std::make_unique<cBmpRenderer>();
+    m_aFrames.clear();
+    m_bFramesBuilt = false;
+
+    auto reader = std::make_shared<cGifReader>();
+    if (reader->Init(app_.state.ViewPath))
+        reader->MoveFirst();
+    Init(reader);
+
+    // The logical screen size, made usable when the file gives a size no
+    // window can have.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize screenSize = screen ? screen->availableGeometry().size() : QSize();
+    const int w = UsableWindowExtent(m_oReader->ScreenWidth(), TwipsToPixelsX(kDesignWidth), screenSize.width());
+    const int h = UsableWindowExtent(m_oReader->ScreenHeight(), TwipsToPixelsY(kDesignHeight), screenSize.height());
+    MoveWindow(this, WindowLeft(this), WindowTop(this), TwipsPerPixelX() * w, TwipsPerPixelY() * h);
+
+    picView->SetBackColor(FromColorRef(static_cast<std::uint32_t>(m_oReader->BackgroundColor())));
+}
+
+void Form4::Init(std::shared_ptr<cGifReader> reader)
+{
+    m_oReader = std::move(reader);
+    if (!m_oRenderer)
+        m_oRenderer = std::make_unique<cBmpRenderer>();
+    // A renderer that cannot take the screen composes nothing; counting the
+    // frames goes on all the same.
+    (void)m_oRenderer->Init(m_oReader);
+    picView->ClearPicture();
+    if (m_oReader && m_oReader->MoveLast()) {
+        // The table itself must fit in the budget too.
+        const auto most = static_cast<std::int64_t>(m_lFrameBudget / sizeof(FrameEntry));
+        m_lFrameCount = static_cast<std::int32_t>(std::min<std::int64_t>(m_oReader->FrameIndex() + std::int64_t{1}, most));
+        if (m_lFrameCount > 1)
+            m_lLast = m_lFrameCount;
+    }
+}
+
+void Form4::LoadFrames()
+{
+    if (closing_)
+        return;
+    if (!pvLoadFrames())
+        return;  // closed while the frames were decoded
+    if (loading_) {
+        loading_ = false;
+        app_.state.LoadingGif = false;
+    }
+}
+
+// Returns false when the window was closed while it yielded; it may be gone.
+bool Form4::pvLoadFrames()
+{
+    QPointer<Form4> self(this);
+    if (!m_bFramesBuilt && m_lFrameCount > 0 && m_oRenderer) {
+        try {
+            m_aFrames.assign(static_cast<std::size_t>(m_lFrameCount), FrameEntry{});
+            m_bFramesBuilt = true;
+        } catch (const std::bad_alloc&) {
+            m_aFrames.clear();
+        }
+        const auto first = m_bFramesBuilt ? m_oRenderer->MoveFirst() : GifOutcome<bool>(false);
+        if (!first.Failed() && first.Value()) {
+            std::uint64_t used = m_aFrames.size() * sizeof(FrameEntry);
+            std::int32_t i = 0;
+            for (;;) {
+                const auto next = m_oRenderer->MoveNext();
+                if (next.Failed() || !next.Value())
+                    break;
+                ++i;
+                if (FrameEntry* entry = EntryAt(i)) {
+                    // A frame that does not fit in the budget is kept as a
+                    // frame whose decoding failed, and so are all after it.
+                    const std::uint64_t bytes = PictureBytes(m_oRenderer->ScreenWidth(), m_oRenderer->ScreenHeight());
+                    if (used + bytes > m_lFrameBudget)
+                        break;
+                    auto picture = ::marlowen::Image(*m_oRenderer);
+                    if (!picture.Failed()) {
+                        entry->Pic = std::move(picture.Value());
+                        used += static_cast<std::uint64_t>(entry->Pic.sizeInBytes());
+                    }
+                    entry->Delay = m_oRenderer->Reader()->DelayTime();
+                }
+                m_lCurrent = i;
+                if (i == 1)
+                    pvShowFrame();
+                emit FrameDecoded(i);
+                // The windows stay live while the frames are decoded.
+                DoEvents();
+                if (!self || closing_)
+                    return false;
+            }
+        }
+    }
+    m_lCurrent = 0;
+    if (!TimerStep())
+        return false;
+    tmrMoveNext->SetInterval(1);
+    tmrMoveNext->SetEnabled(true);
+    return true;
+}
+
+const Form4::FrameEntry* Form4::Entry(std::int32_t index) const
+{
+    if (!m_bFramesBuilt)
+        return index == -1 ? &m_uUnbuiltEntry : nullptr;
+    if (index < 1 || index > static_cast<std::int64_t>(m_aFrames.size()))
+        return nullptr;
+    return &m_aFrames[static_cast<std::size_t>(index) - 1];
+}
+
+Form4::FrameEntry* Form4::EntryAt(std::int32_t index)
+{
+    return const_cast<FrameEntry*>(Entry(index));
+}
+
+void Form4::tmrMoveNext_Timer()
+{
+    TimerStep();
+}
+
+// Returns false when the window was closed while it yielded; it may be gone.
+bool Form4::TimerStep()
+{
+    if (nStep == 0)
+        nStep = 1;
+    const std::int64_t next = std::int64_t{m_lCurrent} + nStep;
+    if (!(1 <= next && next <= m_lLast))
+        nStep = static_cast<std::int16_t>(-nStep);
+    m_lCurrent += nStep;
+    pvShowFrame();
+    QPointer<Form4> self(this);
+    DoEvents();
+    return self && !closing_;
+}
+
+void Form4::pvShowFrame()
+{
+    if (closing_)
+        return;
+    // An index without an entry leaves the picture as it is and stops the
+    // timer (interval 0).
+    const FrameEntry* entry = Entry(m_lCurrent);
+    int interval = 0;
+    if (entry) {
+        interval = ViewerFrameIntervalMs(entry->Delay);
+        picView->SetPicture(entry->Pic);
+    }
+    picView->Refresh();
+    DrawView();
+    if (tmrMoveNext->Enabled()) {
+        if (interval <= kMaxTimerInterval)
+            tmrMoveNext->SetInterval(interval);
+        // Disabling and enabling restarts the count.
+        tmrMoveNext->SetEnabled(false);
+        tmrMoveNext->SetEnabled(true);
+    }
+    emit FrameShown(m_lCurrent);
+}
+
+// picView stretched onto the whole window in the window's own mode.
+void Form4::DrawView()
+{
+    const QImage& view = picView->Drawing();
+    StretchBlt(Drawing(), 0, 0, ScaleWidth(), ScaleHeight(), view, 0, 0, picView->ScaleWidth(), picView->ScaleHeight(),
+               Mode());
+    Refresh();
+}
+
+void Form4::resizeEvent(QResizeEvent* e)
+{
+    Canvas::resizeEvent(e);
+    Form_Resize();
+}
+
+void Form4::Form_Resize()
+{
+    if (isGif_) {
+        DrawView();
+        return;
+    }
+    SetStretchBltMode(*this, StretchMode::Halftone);
+    StretchBlt(Drawing(), 0, 0, ScaleWidth(), ScaleHeight(), still_, 0, 0, still_.width(), still_.height(), Mode());
+    Refresh();
+}
+
+void Form4::keyPressEvent(QKeyEvent* e)
+{
+    const int code = e->key() == Qt::Key_C ? 67 : KeyCode(e->key());
+    if (code == 27 || code == 67) {
+        Form_KeyDown(code);
+        return;
+    }
+    Canvas::keyPressEvent(e);
+}
+
+void Form4::Form_KeyDown(int keyCode)
+{
+    if (keyCode == 27)
+        close();
+    else if (keyCode == 67)
+        CopyToClipboard();
+}
+
+// What the window shows, pixel for pixel, goes through Img_Orig to the
+// clipboard. Img_Orig keeps the copy, and so does a still image's redraw.
+void Form4::CopyToClipboard()
+{
+    if (!app_.form2)
+        return;
+    Canvas& orig = *app_.form2->Img_Orig;
+    const int w = ScaleWidth(), h = ScaleHeight();
+    orig.SetSize(w, h);
+    orig.Cls();
+    SetStretchBltMode(orig, StretchMode::Halftone);
+    StretchBlt(orig.Drawing(), 0, 0, w, h, Drawing(), 0, 0, w, h, orig.Mode());
+    const QImage copy = orig.Image();
+    if (!isGif_)
+        still_ = copy;
+    // Where there is no clipboard the copy is dropped.
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setImage(copy);
+}
+
+Qt::Edges Form4::EdgesAt(const QPoint& pos) const
+{
+    Qt::Edges edges;
+    if (pos.x() >= width() - kResizeBand)
+        edges |= Qt::RightEdge;
+    else if (pos.x() < kResizeBand)
+        edges |= Qt::LeftEdge;
+    if (pos.y() >= height() - kResizeBand)
+        edges |= Qt::BottomEdge;
+    else if (pos.y() < kResizeBand)
+        edges |= Qt::TopEdge;
+    return edges;
+}
+
+void Form4::mousePressEvent(QMouseEvent* e)
+{
+    e->accept();
+    const QPoint pos = e->position().toPoint();
+    const Qt::Edges edges = EdgesAt(pos);
+    if (e->button() == Qt::LeftButton && edges) {
+        resizeEdges_ = edges;
+        resizeFrom_ = e->globalPosition().toPoint();
+        resizeStart_ = geometry();
+        return;
+    }
+    // The same drag as the book's: the grab point follows the cursor.
+    ProgramState& s = app_.state;
+    s.DragOffsetX = RoundHalfEven(TwipsPerPixelX() * e->position().x());
+    s.DragOffsetY = RoundHalfEven(TwipsPerPixelY() * e->position().y());
+    s.Dragging = true;
+    grabMouse();
+}
+
+void Form4::mouseMoveEvent(QMouseEvent* e)
+{
+    e->accept();
+    if (resizeEdges_) {
+        ResizeTo(e->globalPosition().toPoint());
+        return;
+    }
+    ProgramState& s = app_.state;
+    if (!s.Dragging) {
+        const Qt::Edges edges = EdgesAt(e->position().toPoint());
+        if (edges)
+            setCursor(CursorFor(edges));
+        else
+            unsetCursor();
+        return;
+    }
+    const QPoint cursor = e->globalPosition().toPoint();
+    s.CursorPos.x = cursor.x();
+    s.CursorPos.y = cursor.y();
+    MoveWindow(this, TwipsPerPixelX() * s.CursorPos.x - s.DragOffsetX, TwipsPerPixelY() * s.CursorPos.y - s.DragOffsetY);
+}
+
+void Form4::mouseReleaseEvent(QMouseEvent* e)
+{
+    e->accept();
+    if (resizeEdges_) {
+        resizeEdges_ = {};
+        return;
+    }
+    // No other window follows the viewer.
+    app_.state.Dragging = false;
+    releaseMouse();
+}
+
+void Form4::ResizeTo(const QPoint& globalPos)
+{
+    const QPoint d = globalPos - resizeFrom_;
+    QRect g = resizeStart_;
+    if (resizeEdges_ & Qt::LeftEdge)
+        g.setLeft(std::min(g.left() + d.x(), g.right() + 1 - kMinExtent));
+    if (resizeEdges_ & Qt::RightEdge)
+        g.setRight(std::max(g.right() + d.x(), g.left() - 1 + kMinExtent));
+    if (resizeEdges_ & Qt::TopEdge)
+        g.setTop(std::min(g.top() + d.y(), g.bottom() + 1 - kMinExtent));
+    if (resizeEdges_ & Qt::BottomEdge)
+        g.setBottom(std::max(g.bottom() + d.y(), g.top() - 1 + kMinExtent));
+    setGeometry(g);
+}
+
+void Form4::closeEvent(QCloseEvent* e)
+{
+    Shutdown();
+    e->accept();
+}
+
+// The timer, the frame pictures, the renderer and the reader with its open
+// file go with the window, at once; a decoding loop that yielded sees
+// closing_ and ends.
+void Form4::Shutdown()
+{
+    closing_ = true;
+    tmrMoveNext->SetEnabled(false);
+    if (loading_) {
+        loading_ = false;
+        app_.state.LoadingGif = false;
+    }
+    m_aFrames.clear();
+    m_aFrames.shrink_to_fit();
+    m_oRenderer.reset();
+    m_oReader.reset();
+}
+
+}  // namespace marlowen

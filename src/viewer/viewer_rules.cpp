@@ -1,0 +1,50 @@
+#include "viewer/viewer_rules.h"
+
+#include <algorithm>
+#include <cctype>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <unistd.h>
+#endif
+
+namespace marlowen {
+
+bool IsGifPath(const std::string& path)
+{
+    if (path.size() < 4)
+        return false;
+    std::string ending = path.substr(path.size() - 4);
+    for (char& c : ending)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return ending == ".GIF";
+}
+
+std::uint64_t FrameTableBudget(std::uint64_t physicalBytes)
+{
+    constexpr std::uint64_t kOneGiB = std::uint64_t{1} << 30;
+    if (physicalBytes == 0)
+        return kOneGiB;
+    return std::min(kOneGiB, physicalBytes / 4);
+}
+
+std::uint64_t PhysicalMemoryBytes()
+{
+#if defined(_SC_PHYS_PAGES) && defined(_SC_PAGESIZE)
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0)
+        return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+#endif
+    return 0;
+}
+
+int UsableWindowExtent(std::int32_t pixels, int designPixels, int screenPixels)
+{
+    if (pixels <= 0)
+        return designPixels;
+    if (screenPixels > 0 && pixels > screenPixels)
+        return screenPixels;
+    return pixels;
+}
+
+}  // namespace marlowen

@@ -1,0 +1,511 @@
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <unistd.h>
+
+#include "gif_writer.h"
+#include "platform/canvas.h"
+#include "platform/events.h"
+#include "platform/program_folder.h"
+#include "platform/twips.h"
+#include "viewer/form4.h"
+#include "viewer/viewer_rules.h"
+#include "../support/program_fixture.h"
+
+namespace marlowen {
+namespace {
+
+using testing::ProgramFixture;
+
+// 0xRRGGBB colours of solid GIF frames.
+constexpr uint32_t kRed = 0xE01010, kGreen = 0x10C020, kBlue = 0x2030D0, kYellow = 0xE0E020;
+
+QRgb Opaque(uint32_t rgb)
+{
+    return 0xFF000000u | rgb;
+}
+
+art::RgbImage Solid(int w, int h, uint32_t rgb)
+{
+    return art::RgbImage{w, h, std::vector<uint32_t>(static_cast<size_t>(w) * h, rgb)};
+}
+
+// Left half black, right half white: a sharp edge in the middle.
+art::RgbImage Edge(int w, int h)
+{
+    art::RgbImage img = Solid(w, h, 0x000000);
+    for (int y = 0; y < h; ++y)
+        for (int x = w / 2; x < w; ++x)
+            img.pixels[static_cast<size_t>(y) * w + x] = 0xFFFFFF;
+    return img;
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string WriteGif(ProgramFixture& f, const std::string& name, const std::vector<art::RgbImage>& frames,
+                     std::vector<int> delays)
+{
+    art::GifOptions options;
+    options.delaysCs = std::move(delays);
+    options.loop = true;
+    const std::vector<uint8_t> bytes = art::EncodeGif(frames, options);
+    EXPECT_FALSE(bytes.empty());
+    const std::string path = f.scratch.Path(name);
+    WriteBytes(path, bytes);
+    return path;
+}
+
+std::vector<art::RgbImage> SolidFrames(int w, int h, std::vector<uint32_t> colours)
+{
+    std::vector<art::RgbImage> frames;
+    for (uint32_t c : colours)
+        frames.push_back(Solid(w, h, c));
+    return frames;
+}
+
+// Puts files of the scratch folder into the album, in order.
+void SetAlbum(ProgramFixture& f, const std::vector<std::string>& names)
+{
+    Album album;
+    for (const std::string& name : names)
+        album.Append(name, f.scratch.Path());
+    f.form3->List1->ReplaceAlbum(album);
+}
+
+QImage WriteBmp(ProgramFixture& f, const std::string& name, const QImage& img)
+{
+    img.save(QString::fromStdString(f.scratch.Path(name)));
+    return img;
+}
+
+Form4* Viewer(ProgramFixture& f)
+{
+    return qobject_cast<Form4*>(f.app.form4.data());
+}
+
+// Opens the viewer on a path, as the book does once it has loaded the image.
+Form4* OpenDirect(ProgramFixture& f, const std::string& path)
+{
+    f.app.state.ViewPath = path;
+    auto* v = new Form4(f.app);
+    f.app.form4 = v;
+    v->show();
+    return v;
+}
+
+void WaitUntilLoaded(ProgramFixture& f)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!f.app.state.LoadingGif, 10000);
+}
+
+QRgb Centre(const QImage& img)
+{
+    return img.pixel(img.width() / 2, img.height() / 2);
+}
+
+// Whether this process holds the file open.
+bool IsOpenHere(const std::string& path)
+{
+    const auto wanted = std::filesystem::canonical(path);
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code linkError;
+        const auto target = std::filesystem::read_symlink(fd.path(), linkError);
+        if (!linkError && target == wanted)
+            return true;
+    }
+    return false;
+}
+
+TEST(ViewerRules, GifIsTheEndingInAnyCase)
+{
+    const struct {
+        const char* path;
+        bool gif;
+    } cases[] = {
+        {"/a/b.gif", true},  {"/a/b.Gif", true},     {"/a/b.GIF", true},   {"b.gIf", true},
+        {"/a/b.gifx", false}, {"/a/b.jpg", false},   {"/a/bgif", false},   {".gif", true},
+        {"gif", false},       {"", false},           {"/a.gif/b.bmp", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsGifPath(c.path), c.gif) << c.path;
+}
+
+TEST(ViewerRules, FrameBudgetIsAGibibyteOrAQuarterOfTheMemory)
+{
+    constexpr uint64_t GiB = uint64_t{1} << 30;
+    EXPECT_EQ(FrameTableBudget(0), GiB);  // memory unknown
+    EXPECT_EQ(FrameTableBudget(2 * GiB), GiB / 2);
+    EXPECT_EQ(FrameTableBudget(4 * GiB), GiB);
+    EXPECT_EQ(FrameTableBudget(64 * GiB), GiB);
+    EXPECT_GT(PhysicalMemoryBytes(), 0u);
+}
+
+TEST(ViewerRules, UnusableScreenSizesBecomeTheDesignSize)
+{
+    const struct {
+        int32_t read;
+        int want;
+    } cases[] = {{-25536, 82}, {-1, 82}, {0, 82}, {1, 1}, {640, 640}, {1024, 1024}, {32767, 1024}};
+    for (const auto& c : cases)
+        EXPECT_EQ(UsableWindowExtent(c.read, 82, 1024), c.want) << c.read;
+    EXPECT_EQ(UsableWindowExtent(5000, 82, 0), 5000);  // screen unknown
+}
+
+TEST(PageClick, ViewerOpensLeftOfTheBookOrAtTheCorner)
+{
+    const struct {
+        int bookX;
+        QPoint viewerAt;
+    } cases[] = {{300, {260, 100}}, {40, {0, 100}}, {39, {0, 0}}, {10, {0, 0}}};
+    for (const auto& c : cases) {
+        ProgramFixture f;
+        f.MakeAlbum(2);  // 40 x 30 pictures
+        f.StartBook();
+        f.app.state.CurrentIndex = 1;
+        f.form1->move(c.bookX, 100);
+        f.form1->PagDIR_Click();
+        Form4* v = Viewer(f);
+        ASSERT_TRUE(v);
+        EXPECT_TRUE(v->isVisible());
+        EXPECT_EQ(v->frameGeometry(), QRect(c.viewerAt, QSize(40, 30))) << c.bookX;
+        EXPECT_EQ(f.app.state.ViewPath, f.scratch.Path("entry1.bmp"));
+        // A still image is drawn from the picture at its natural size.
+        EXPECT_EQ(Centre(v->Drawing()), testing::EntryColor(1));
+        EXPECT_FALSE(f.app.state.LoadingGif);
+    }
+}
+
+TEST(PageClick, LeftPageOpensThePreviousEntryAndAMissingImageTheFallback)
+{
+    ProgramFixture f;
+    f.MakeAlbum(3);
+    std::filesystem::remove(f.scratch.Path("entry1.bmp"));
+    f.app.state.CurrentIndex = 2;
+    f.form1->PagESQ_Click();
+    ASSERT_TRUE(Viewer(f));
+    EXPECT_EQ(f.app.state.ViewPath, FallbackPicturePath());
+    EXPECT_FALSE(Viewer(f)->IsGif());
+}
+
+TEST(PageClick, IgnoredWhileAGifDecodesThenTheNextClickReplacesTheViewer)
+{
+    ProgramFixture f;
+    WriteGif(f, "anim.gif", SolidFrames(32, 24, {kRed, kGreen, kBlue, kYellow, kRed, kGreen}), {10});
+    WriteBmp(f, "still.bmp", [] {
+        QImage img(20, 10, QImage::Format_RGB32);
+        img.fill(qRgb(0, 0, 200));
+        return img;
+    }());
+    SetAlbum(f, {"still.bmp", "anim.gif"});
+    f.app.state.CurrentIndex = 1;
+
+    f.form1->PagDIR_Click();
+    QPointer<Form4> gifViewer = Viewer(f);
+    ASSERT_TRUE(gifViewer);
+    EXPECT_TRUE(gifViewer->IsGif());
+    EXPECT_TRUE(f.app.state.LoadingGif);
+
+    // A click that arrives while the frames are decoded.
+    bool clicked = false;
+    QObject::connect(gifViewer.data(), &Form4::FrameDecoded, [&](int i) {
+        if (i == 2)
+            QTimer::singleShot(0, [&] {
+                f.form1->PagESQ_Click();
+                clicked = true;
+            });
+    });
+    WaitUntilLoaded(f);
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(Viewer(f), gifViewer.data());
+    EXPECT_EQ(f.app.state.ViewPath, f.scratch.Path("anim.gif"));
+    EXPECT_EQ(gifViewer->FrameCount(), 6);
+    ASSERT_TRUE(gifViewer->Entry(6));
+    EXPECT_FALSE(gifViewer->Entry(6)->Pic.isNull());
+
+    f.form1->PagESQ_Click();
+    Form4* still = Viewer(f);
+    ASSERT_TRUE(still);
+    EXPECT_NE(still, gifViewer.data());
+    EXPECT_EQ(f.app.state.ViewPath, f.scratch.Path("still.bmp"));
+    QTRY_VERIFY_WITH_TIMEOUT(gifViewer.isNull(), 2000);
+}
+
+TEST(Playback, IntervalsFollowTheDelays)
+{
+    ProgramFixture f;
+    const std::string path = WriteGif(f, "delays.gif", SolidFrames(16, 16, {kRed, kGreen, kBlue, kYellow}), {0, 5, 8, 20});
+    Form4* v = OpenDirect(f, path);
+    std::map<int, int> interval;  // frame -> the timer's interval after showing it
+    std::vector<int> order;
+    QObject::connect(v, &Form4::FrameShown, [&](int i) {
+        order.push_back(i);
+        if (v->tmrMoveNext->Enabled())
+            interval[i] = v->tmrMoveNext->Interval();
+    });
+    WaitUntilLoaded(f);
+    const int delays[] = {0, 5, 8, 20};
+    for (int i = 1; i <= 4; ++i) {
+        ASSERT_TRUE(v->Entry(i));
+        EXPECT_EQ(v->Entry(i)->Delay, delays[i - 1]);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(order.size() >= 8, 5000);
+    EXPECT_EQ(interval, (std::map<int, int>{{1, 80}, {2, 80}, {3, 80}, {4, 200}}));
+}
+
+TEST(Playback, ThreeFramesPlayForwardsAndBackwards)
+{
+    ProgramFixture f;
+    const uint32_t colours[] = {kRed, kGreen, kBlue};
+    const std::string path = WriteGif(f, "three.gif", SolidFrames(24, 16, {kRed, kGreen, kBlue}), {0});
+    Form4* v = OpenDirect(f, path);
+    EXPECT_EQ(v->FrameCount(), 3);
+    EXPECT_EQ(v->Last(), 3);
+    std::vector<int> order;
+    QObject::connect(v, &Form4::FrameShown, [&](int i) {
+        order.push_back(i);
+        ASSERT_GE(i, 1);
+        // What the window shows is that frame.
+        EXPECT_EQ(Centre(v->Drawing()), Opaque(colours[i - 1])) << i;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(order.size() >= 11, 5000);
+    // The first frame shows once decoded, and again when the playback starts.
+    order.resize(11);
+    EXPECT_EQ(order, (std::vector<int>{1, 1, 2, 3, 2, 1, 2, 3, 2, 1, 2}));
+}
+
+TEST(Playback, ASingleFrameStopsTheTimerAfterItsFirstTick)
+{
+    ProgramFixture f;
+    const std::string path = WriteGif(f, "one.gif", SolidFrames(20, 20, {kBlue}), {10});
+    Form4* v = OpenDirect(f, path);
+    std::vector<int> order;
+    QObject::connect(v, &Form4::FrameShown, [&](int i) { order.push_back(i); });
+    WaitUntilLoaded(f);
+    QTest::qWait(300);
+    EXPECT_EQ(order, (std::vector<int>{1, -1, 0}));
+    EXPECT_EQ(v->tmrMoveNext->Interval(), 0);
+    EXPECT_EQ(Centre(v->Drawing()), Opaque(kBlue));
+}
+
+TEST(Playback, AFileThatIsNoGifShowsTheBackgroundAndStops)
+{
+    ProgramFixture f;
+    const std::string path = f.scratch.Path("broken.gif");
+    WriteBytes(path, {'G', 'I', 'F', '8', '8', 'a', 1, 2, 3});
+    Form4* v = OpenDirect(f, path);
+    std::vector<int> order;
+    QObject::connect(v, &Form4::FrameShown, [&](int i) { order.push_back(i); });
+    WaitUntilLoaded(f);
+    QTest::qWait(200);
+    EXPECT_EQ(v->FrameCount(), 0);
+    EXPECT_EQ(order, (std::vector<int>{-1, 0}));
+    EXPECT_EQ(v->tmrMoveNext->Interval(), 0);
+    EXPECT_EQ(Centre(v->Drawing()), v->picView->BackColor());
+    EXPECT_TRUE(v->isVisible());
+}
+
+TEST(Playback, FramesBeyondTheBudgetShowTheBackground)
+{
+    ProgramFixture f;
+    const std::string path = WriteGif(f, "budget.gif", SolidFrames(20, 10, {kRed, kGreen, kBlue, kYellow}), {30});
+    Form4* v = OpenDirect(f, path);
+    // Room for the table and two pictures.
+    v->SetFrameBudget(4 * sizeof(Form4::FrameEntry) + 2 * 4 * 20 * 10);
+    std::map<int, std::pair<QRgb, int>> seen;  // frame -> colour shown, interval
+    QObject::connect(v, &Form4::FrameShown, [&](int i) {
+        if (v->tmrMoveNext->Enabled())
+            seen[i] = {Centre(v->Drawing()), v->tmrMoveNext->Interval()};
+    });
+    WaitUntilLoaded(f);
+    for (int i = 1; i <= 4; ++i) {
+        ASSERT_TRUE(v->Entry(i));
+        EXPECT_EQ(v->Entry(i)->Pic.isNull(), i > 2) << i;
+        EXPECT_EQ(v->Entry(i)->Delay, i > 2 ? 0 : 30) << i;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(seen.size() == 4, 5000);
+    EXPECT_EQ(seen[2], std::make_pair(Opaque(kGreen), 300));
+    EXPECT_EQ(seen[3], std::make_pair(v->picView->BackColor(), 80));
+    EXPECT_EQ(seen[4], std::make_pair(v->picView->BackColor(), 80));
+}
+
+TEST(Viewer, AnUnusableLogicalScreenSizeStillGivesAUsableWindow)
+{
+    const struct {
+        int width, height;
+    } cases[] = {{40000, 10}, {20, 50000}, {0, 0}, {65535, 65535}};
+    for (const auto& c : cases) {
+        ProgramFixture f;
+        art::GifOptions options;
+        options.delaysCs = {5};
+        std::vector<uint8_t> bytes = art::EncodeGif(SolidFrames(20, 10, {kRed, kBlue}), options);
+        ASSERT_GT(bytes.size(), 10u);
+        bytes[6] = static_cast<uint8_t>(c.width & 0xFF);
+        bytes[7] = static_cast<uint8_t>(c.width >> 8);
+        bytes[8] = static_cast<uint8_t>(c.height & 0xFF);
+        bytes[9] = static_cast<uint8_t>(c.height >> 8);
+        const std::string path = f.scratch.Path("odd.gif");
+        WriteBytes(path, bytes);
+        Form4* v = OpenDirect(f, path);
+        const QSize size = v->size();
+        const int wantW = c.width > 0 && c.width < 32768 ? c.width : TwipsToPixelsX(1230);
+        const int wantH = c.height > 0 && c.height < 32768 ? c.height : TwipsToPixelsY(705);
+        EXPECT_EQ(size, QSize(wantW, wantH)) << c.width << " x " << c.height;
+        WaitUntilLoaded(f);
+        QTest::qWait(100);
+        EXPECT_TRUE(v->isVisible());
+        EXPECT_EQ(v->FrameCount(), 2);
+    }
+}
+
+TEST(Viewer, EscWhileDecodingClosesAndStopsAtOnce)
+{
+    for (bool fromBook : {false, true}) {
+        ProgramFixture f;
+        WriteGif(f, "long.gif", SolidFrames(64, 48, {kRed, kGreen, kBlue, kYellow, kRed, kGreen, kBlue, kYellow}), {0});
+        SetAlbum(f, {"long.gif"});
+        f.app.state.CurrentIndex = 0;
+        f.form1->PagDIR_Click();
+        QPointer<Form4> v = Viewer(f);
+        ASSERT_TRUE(v);
+        const std::string path = f.scratch.Path("long.gif");
+        int decoded = 0;
+        bool wasOpen = false;
+        QObject::connect(v.data(), &Form4::FrameDecoded, [&](int i) {
+            decoded = i;
+            if (i != 3)
+                return;
+            wasOpen = IsOpenHere(path);
+            // Esc arrives while the decoding yields.
+            QWidget* target = fromBook ? static_cast<QWidget*>(f.form1.get()) : v.data();
+            QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(v.isNull(), 5000);
+        EXPECT_TRUE(wasOpen) << fromBook;
+        EXPECT_EQ(decoded, 3) << fromBook;
+        EXPECT_FALSE(f.app.state.LoadingGif) << fromBook;
+        EXPECT_FALSE(IsOpenHere(path)) << fromBook;
+        QTest::qWait(100);
+        EXPECT_EQ(decoded, 3) << fromBook;
+        // The book takes clicks again.
+        f.form1->PagDIR_Click();
+        EXPECT_TRUE(Viewer(f)) << fromBook;
+        WaitUntilLoaded(f);
+    }
+}
+
+TEST(Viewer, ResizeStretchesStillsSmoothlyAndGifsPlainly)
+{
+    for (bool gif : {false, true}) {
+        ProgramFixture f;
+        const art::RgbImage edge = Edge(20, 10);
+        if (gif) {
+            WriteGif(f, "edge.gif", {edge}, {10});
+        } else {
+            QImage img(edge.width, edge.height, QImage::Format_RGB32);
+            for (int y = 0; y < edge.height; ++y)
+                for (int x = 0; x < edge.width; ++x)
+                    img.setPixel(x, y, Opaque(edge.pixels[static_cast<size_t>(y) * edge.width + x]));
+            WriteBmp(f, "edge.bmp", img);
+        }
+        SetAlbum(f, {gif ? "edge.gif" : "edge.bmp"});
+        f.form1->PagDIR_Click();
+        Form4* v = Viewer(f);
+        ASSERT_TRUE(v);
+        WaitUntilLoaded(f);
+        EXPECT_EQ(v->size(), QSize(20, 10));
+        v->resize(140, 30);
+        QTest::qWait(20);
+        const QImage& d = v->Drawing();
+        ASSERT_EQ(d.size(), QSize(140, 30));
+        EXPECT_EQ(d.pixel(2, 15), Opaque(0x000000)) << gif;
+        EXPECT_EQ(d.pixel(137, 15), Opaque(0xFFFFFF)) << gif;
+        int between = 0;
+        for (int x = 0; x < d.width(); ++x) {
+            const QRgb c = d.pixel(x, 15);
+            between += c != Opaque(0x000000) && c != Opaque(0xFFFFFF);
+        }
+        if (gif) {
+            EXPECT_EQ(between, 0);
+        } else {
+            EXPECT_GT(between, 0);
+        }
+    }
+}
+
+TEST(Viewer, AStillImageKeepsItsPictureWhileTheBookRendersOtherPages)
+{
+    ProgramFixture f;
+    f.MakeAlbum(4);
+    f.app.state.CurrentIndex = 1;
+    f.form1->PagDIR_Click();
+    Form4* v = Viewer(f);
+    ASSERT_TRUE(v);
+    f.form2->LoadEntry(3);  // a page turn renders through Img_Orig
+    v->resize(80, 60);
+    QTest::qWait(20);
+    EXPECT_EQ(Centre(v->Drawing()), testing::EntryColor(1));
+}
+
+TEST(Viewer, CCopiesWhatTheWindowShowsToTheClipboard)
+{
+    for (bool gif : {false, true}) {
+        ProgramFixture f;
+        if (gif) {
+            WriteGif(f, "pic.gif", {Edge(30, 20)}, {10});
+            SetAlbum(f, {"pic.gif"});
+        } else {
+            f.MakeAlbum(1);
+        }
+        f.form1->PagDIR_Click();
+        Form4* v = Viewer(f);
+        ASSERT_TRUE(v);
+        WaitUntilLoaded(f);
+        v->resize(57, 33);
+        QTest::qWait(20);
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(v, Qt::Key_C);
+        const QImage copied = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(copied, v->Drawing().convertToFormat(QImage::Format_RGB32)) << gif;
+        EXPECT_EQ(copied.size(), QSize(57, 33));
+        // Img_Orig keeps the copy, and a still image redraws from it.
+        EXPECT_EQ(f.form2->Img_Orig->size(), QSize(57, 33));
+        if (!gif) {
+            EXPECT_EQ(v->StillSource().size(), QSize(57, 33));
+        }
+        // Shift+C copies too; other keys do nothing.
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(v, Qt::Key_C, Qt::ShiftModifier);
+        EXPECT_FALSE(QGuiApplication::clipboard()->image().isNull());
+        QTest::keyClick(v, Qt::Key_X);
+        EXPECT_TRUE(v->isVisible());
+    }
+}
+
+TEST(Viewer, EscClosesAndDeletesTheWindow)
+{
+    ProgramFixture f;
+    f.MakeAlbum(2);
+    f.app.state.CurrentIndex = 1;
+    f.form1->PagDIR_Click();
+    QPointer<Form4> v = Viewer(f);
+    ASSERT_TRUE(v);
+    QTest::keyClick(v.data(), Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(v.isNull(), 2000);
+    EXPECT_FALSE(f.app.form4);
+}
+
+}  // namespace
+}  // namespace marlowen
