@@ -334,7 +334,11 @@ TEST(ScanAllTypes, UnreadableFolderIsSkipped)
     tree.Image("locked/two.jpg");
     tree.Image("locked/inner/three.jpg");
     tree.Image("z/four.jpg");
+    // Everything but "locked" must be open to the other user, whatever the
+    // umask.
     chmod(tree.Root().c_str(), 0755);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.Root()))
+        chmod(entry.path().c_str(), entry.is_directory() ? 0755 : 0644);
     ASSERT_EQ(chmod(tree.Path("locked").c_str(), 0), 0);
 
     const std::string found = RunUnprivileged([&] {
