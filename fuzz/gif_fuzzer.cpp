@@ -3,11 +3,14 @@
 // outside a buffer.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "bmp_renderer.h"
 #include "gif_image.h"
 #include "gif_reader.h"
+#include "plain_gif_walker.h"
 
 namespace {
 
@@ -27,6 +30,29 @@ void TouchProperties(const marlowen::cGifReader& reader) {
     sink += static_cast<std::int64_t>(reader.ImageBits().size() + reader.ImageLut().size());
     sink += static_cast<std::int64_t>(reader.SigVersion().size());
     g_sink = sink;
+}
+
+[[noreturn]] void Mismatch(const char* what, std::int32_t frame) {
+    std::fprintf(stderr, "the reader and the plain walk differ: %s at frame %d\n", what, frame);
+    std::abort();
+}
+
+// The reader's colour indices, frame by frame, against the plain walk.
+void CompareWithPlainWalk(const std::uint8_t* data, std::size_t size) {
+    marlowen::fuzzcheck::PlainGifWalker plain(data, size, kFuzzBufferLimit);
+    marlowen::cGifReader reader;
+    reader.SetAllocationLimit(kFuzzBufferLimit);
+    const bool opened = plain.Init();
+    if (reader.InitFromMemory(data, size) != opened) Mismatch("Init", -1);
+    if (!opened) return;
+    for (;;) {
+        const bool moved = reader.MoveNext();
+        if (moved != plain.MoveNext()) Mismatch("MoveNext", reader.FrameIndex());
+        if (reader.FrameIndex() != plain.FrameIndex()) Mismatch("FrameIndex", reader.FrameIndex());
+        if (reader.Eof() != plain.Eof()) Mismatch("EOF", reader.FrameIndex());
+        if (!moved) return;
+        if (*reader.ImageBitsShared() != plain.Bits()) Mismatch("colour indices", reader.FrameIndex());
+    }
 }
 
 }  // namespace
@@ -62,5 +88,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         while (reader->MoveNext()) TouchProperties(*reader);
         reader->MoveLast();
     }
+    CompareWithPlainWalk(data, size);
     return 0;
 }

@@ -442,12 +442,21 @@ void cGifReader::pvLzwExpand(std::uint8_t* bits, std::int64_t count) {
         return p;
     };
 
+    // lengths[e] is the string length of entry e, or 0 when its chain may
+    // run through entries of an earlier table; valid for the entries added
+    // since the last clear code (clear + 2 <= e < next).
+    std::uint16_t lengths[kTableLast + 1];
+    std::int32_t next = clearCode + 2;
+    auto knownLength = [&](std::int32_t c) -> std::int32_t {
+        if (c < clearCode) return c <= 0xFF ? 1 : 0;
+        return c >= clearCode + 2 && c < next ? lengths[c] : 0;
+    };
+
     const std::int32_t width = ImageWidth();
     const bool reporting = static_cast<bool>(Progress) && width > 0;
     std::int32_t lastRow = 0;
     std::int64_t reportAt = reporting ? std::int64_t{10} * width : INT64_MAX;
 
-    std::int32_t next = clearCode + 2;
     bool first = true;
     std::int32_t old = 0;
     std::uint8_t lastByte = 0;
@@ -469,35 +478,64 @@ void cGifReader::pvLzwExpand(std::uint8_t* bits, std::int64_t count) {
             maxCode = GifPow2(codeSize) - 1;
             next = clearCode + 2;
         } else {
-            std::int32_t top = 0;
+            // Strings of codes added since the last clear code have a known
+            // length and a clean chain: they go straight into bits, last
+            // byte first. Everything else takes the decode stack.
+            std::int32_t direct = 0;
             if (code < next) {
-                if (code < clearCode) {
-                    if (code <= 0xFF) stackAt(0) = static_cast<std::uint8_t>(code);
-                } else {
-                    top = decodeString(0, code);
-                }
+                direct = code < clearCode ? (code <= 0xFF ? 1 : 0) : lengths[code];
             } else if (code == next) {
-                stackAt(0) = lastByte;
-                top = decodeString(1, old);
+                const std::int32_t oldLength = knownLength(old);
+                direct = oldLength > 0 ? oldLength + 1 : 0;
             } else {
                 break;  // "Invalid LZW code encountered"
             }
-            lastByte = stackAt(top);
-            const std::uint8_t* string = &stackAt(top);
-            const std::int64_t length = top + 1;
-            if (length == 1 && j < count) {
-                bits[j++] = *string;
-            } else if (j + length <= count + 1) {
-                std::memcpy(bits + j, string, static_cast<std::size_t>(length));
-                j += length;
+            if (direct == 1) {
+                lastByte = static_cast<std::uint8_t>(code);
+                stackAt(0) = lastByte;
+                bits[j++] = lastByte;
+            } else if (direct > 0 && direct <= kStackLast + 1 && j + direct <= count + 1) {
+                std::uint8_t* out = bits + j + direct - 1;
+                std::int32_t c = code;
+                if (code == next) {
+                    *out-- = lastByte;
+                    stackAt(0) = lastByte;
+                    c = old;
+                } else {
+                    stackAt(0) = suffix[c];
+                }
+                while (c >= clearCode) {
+                    *out-- = suffix[c];
+                    c = prefix[c];
+                }
+                *out = static_cast<std::uint8_t>(c);
+                lastByte = static_cast<std::uint8_t>(c);
+                j += direct;
             } else {
-                // The last index of bits is count; writing beyond it ends the frame.
-                std::memcpy(bits + j, string, static_cast<std::size_t>(count + 1 - j));
-                break;
+                std::int32_t top = 0;
+                if (code == next) {
+                    stackAt(0) = lastByte;
+                    top = decodeString(1, old);
+                } else if (code >= clearCode) {
+                    top = decodeString(0, code);
+                }  // else a code below the clear code that is no byte: stack[0] as it is
+                lastByte = stackAt(top);
+                const std::uint8_t* string = &stackAt(top);
+                const std::int64_t length = top + 1;
+                if (j + length <= count + 1) {
+                    std::memcpy(bits + j, string, static_cast<std::size_t>(length));
+                    j += length;
+                } else {
+                    // The last index of bits is count; writing beyond it ends the frame.
+                    std::memcpy(bits + j, string, static_cast<std::size_t>(count + 1 - j));
+                    break;
+                }
             }
             if (next > kTableLast) break;
             prefix[next] = old;
             suffix[next] = lastByte;
+            const std::int32_t oldLength = knownLength(old);
+            lengths[next] = static_cast<std::uint16_t>(oldLength > 0 ? std::min(oldLength + 1, 0xFFFF) : 0);
             ++next;
             if (next > maxCode && codeSize < kMaxGrownCodeSize) {
                 ++codeSize;

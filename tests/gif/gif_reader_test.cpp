@@ -307,6 +307,15 @@ TEST_F(ReaderTest, ClearRightAfterClearIsAPixelOrEndsTheFrame) {
     EXPECT_TRUE(big.Eof());
 }
 
+TEST_F(ReaderTest, CodeThatIsNoByteRepeatsTheLastByteOnTheStack) {
+    // Clear code 512: codes 256 to 511 are below it but are no colour index.
+    // Such a code comes out as whatever the decode stack holds at position
+    // 0: the last byte of the string decoded before it.
+    cGifReader& reader = Open(OneFrameWithCodes(6, 1, WriteCodes(9, {512, 1, 514, 300, 2, 300, 513}), 9));
+    ASSERT_TRUE(reader.MoveNext());
+    EXPECT_EQ(FramePixels(reader), (Bytes{1, 1, 1, 1, 2, 2}));
+}
+
 TEST_F(ReaderTest, InvalidCodeEndsTheFrameButNotTheFile) {
     // After the first code the next free code is 6; a 7 is invalid.
     GifBuilder gif;
