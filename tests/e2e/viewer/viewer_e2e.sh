@@ -13,7 +13,7 @@ convert -delay 40 -size 160x120 xc:'rgb(224,16,16)' xc:'rgb(16,192,32)' xc:'rgb(
 
 start_desktop
 "$MARLOWEN_BIN/marlowen" "$work/test.alb" & E2E_PIDS+=($!)
-book=$(wait_for_window '^Marlowen$')
+book=$(wait_for_book)
 sleep 1.5
 read -r bx by bw bh < <(window_geometry "$book")
 
