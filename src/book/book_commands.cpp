@@ -106,6 +106,7 @@ void Form1::Command1_Click(int index)
     MoveWindow(&f2, WindowLeft(&f2), WindowTop(&f2), WindowWidth(&f2) + dW * TwipsPerPixelX(),
                WindowHeight(&f2) + dH * TwipsPerPixelY());
     Grow(Image2, dW, dH);
+    RefreshBookPicture();
     Grow(Label1, 0, 0, dW, 0);
     Grow(Label2, 0, 0, dW, dH);
     Grow(PagESQ, dP, dH);

@@ -59,11 +59,9 @@ Form1::Form1(Program& program)
 
     Image2 = new QLabel(this);
     Place(Image2, 45, 30, 6750, 2820);
-    Image2->setScaledContents(true);
     Image2->setAttribute(Qt::WA_TransparentForMouseEvents);
-    const QImage book = ReadPicture(ArtPath("book.png"));
-    if (!book.isNull())
-        Image2->setPixmap(QPixmap::fromImage(book));
+    bookArt_ = ReadPicture(ArtPath("book.png"));
+    RefreshBookPicture();
 
     PagESQ = new Canvas(this);
     Place(PagESQ, 420, 285, 3000, 2250);
@@ -88,7 +86,8 @@ Form1::Form1(Program& program)
     Text1->hide();
     Text1->installEventFilter(this);
 
-    QFont symbolFont("Symbol");
+    // The club suit of the Symbol font, as its Unicode character.
+    QFont symbolFont;
     symbolFont.setPointSizeF(14.25);
     symbolFont.setBold(true);
     Label2 = SeeThroughLabel(this, QString(QChar(0x2663)), FromColorRef(0x000000FF), symbolFont);
@@ -115,6 +114,12 @@ void Form1::Form_Load()
         const QRect area = screen->geometry();
         move(area.center() - rect().center());
     }
+}
+
+void Form1::RefreshBookPicture()
+{
+    if (!bookArt_.isNull())
+        Image2->setPixmap(QPixmap::fromImage(ScaleKeyed(bookArt_, Image2->size(), kKeyColor)));
 }
 
 void Form1::UpdateMask()
@@ -187,6 +192,9 @@ void Form1::StartupWork()
 
 void Form1::Label1_Click()
 {
+    // A viewer still decoding a GIF stops at once when closed, so nothing
+    // holds the program back.
+    CloseViewer();
     QCoreApplication::exit(0);
 }
 

@@ -51,6 +51,9 @@ public:
     // Closes the image viewer, if it is open.
     void CloseViewer();
 
+    // Draws the book picture at Image2's size.
+    void RefreshBookPicture();
+
     // Rebuilds the see-through mask from what the window shows.
     void UpdateMask();
 
@@ -73,6 +76,7 @@ private:
 
     Program& app_;
     bool startupDone_ = false;
+    QImage bookArt_;
 };
 
 }  // namespace marlowen

@@ -49,6 +49,48 @@ QRegion NonKeyRegion(const QImage& img, QRgb key)
     return region;
 }
 
+QImage ScaleKeyed(const QImage& src, const QSize& size, QRgb key)
+{
+    if (src.isNull() || size.isEmpty())
+        return {};
+    key |= 0xFF000000u;
+    QImage bled = src.convertToFormat(QImage::Format_RGB32);
+    const QImage nearest = bled.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+
+    // Let the colours next to see-through areas run a few pixels into them,
+    // so smooth scaling mixes only real colours.
+    const int w = bled.width(), h = bled.height();
+    for (int pass = 0; pass < 4; ++pass) {
+        const QImage before = bled;
+        for (int y = 0; y < h; ++y) {
+            auto* out = reinterpret_cast<QRgb*>(bled.scanLine(y));
+            for (int x = 0; x < w; ++x) {
+                if ((before.pixel(x, y) | 0xFF000000u) != key)
+                    continue;
+                const QPoint around[4] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+                for (const QPoint& n : around)
+                    if (before.valid(n) && (before.pixel(n) | 0xFF000000u) != key) {
+                        out[x] = before.pixel(n);
+                        break;
+                    }
+            }
+        }
+    }
+    QImage scaled = bled.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                        .convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < scaled.height(); ++y) {
+        auto* out = reinterpret_cast<QRgb*>(scaled.scanLine(y));
+        const auto* mask = reinterpret_cast<const QRgb*>(nearest.constScanLine(y));
+        for (int x = 0; x < scaled.width(); ++x) {
+            if ((mask[x] | 0xFF000000u) == key)
+                out[x] = key;
+            else if ((out[x] | 0xFF000000u) == key)
+                out[x] ^= 0x00000001u;  // a real colour that happens to be the key stays visible
+        }
+    }
+    return scaled;
+}
+
 void UpdateColorKeyMask(QWidget* window, QRgb key)
 {
     QImage shot(window->size(), QImage::Format_RGB32);

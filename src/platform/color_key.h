@@ -7,6 +7,11 @@ class QWidget;
 
 namespace marlowen {
 
+// Scales a picture with see-through parts smoothly without fringes: the
+// see-through pixels are decided by the nearest source pixel, and the
+// colours next to them are not blended with the key colour.
+QImage ScaleKeyed(const QImage& src, const QSize& size, QRgb key);
+
 // A colour-keyed window shows its key colour as see-through and lets clicks
 // through there. Here that is a window mask (X11 shape) built from the
 // pixels of the key colour, which works with or without a compositor.

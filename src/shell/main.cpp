@@ -4,6 +4,7 @@
 
 #include "book/form1.h"
 #include "book/program.h"
+#include "shell/splash_window.h"
 #include "setup/form3.h"
 #include "turn/form2.h"
 
@@ -24,6 +25,8 @@ int main(int argc, char* argv[])
     for (const QString& arg : QApplication::arguments().mid(1))
         app.arguments.push_back(arg.toStdString());
 
-    form1.show();
+    // The splash shows the book when it closes; if another application is
+    // brought to the front first it ends the program instead.
+    marlowen::frmSplash splash([&form1] { form1.show(); });
     return QApplication::exec();
 }

@@ -1,5 +1,6 @@
 #include "turn/form2.h"
 
+#include <QBackingStore>
 #include <QCheckBox>
 #include <QPalette>
 
@@ -86,17 +87,37 @@ void Form2::Form_Load()
 
 void Form2::UpdateMask()
 {
-    QRegion mask;
+    const QRegion before = mask();
+    QRegion now;
     for (Canvas* c : picDST)
-        mask += NonKeyRegion(c->Drawing(), kKeyColor).translated(c->pos()) & c->geometry();
-    if (mask.isEmpty())
-        mask = QRegion(-1, -1, 1, 1);
-    setMask(mask);
+        now += NonKeyRegion(c->Drawing(), kKeyColor).translated(c->pos()) & c->geometry();
+    if (now.isEmpty())
+        now = QRegion(-1, -1, 1, 1);
+    setMask(now);
+    RepaintUncovered(before - now);
 }
 
 void Form2::UpdateMask(Canvas* changed)
 {
+    const QRegion before = mask();
     UpdateColorKeyMask(this, changed->geometry(), changed->Drawing(), kKeyColor);
+    RepaintUncovered(before - mask());
+}
+
+void Form2::RepaintUncovered(const QRegion& uncovered)
+{
+    // Where the overlay stops drawing, the book below must show again at
+    // once: a turn does not let the book handle its expose events until it
+    // ends, and the window system leaves the old overlay pixels meanwhile.
+    // The book's backing store already holds the right pixels; pushing them
+    // to the window is enough (a repaint request would wait for the event
+    // loop).
+    QWidget* book = parentWidget();
+    if (uncovered.isEmpty() || !book || !book->isVisible())
+        return;
+    const QRegion area = uncovered.translated(pos() - book->pos()) & book->rect();
+    if (QBackingStore* store = book->backingStore())
+        store->flush(area, book->windowHandle());
 }
 
 void Form2::Stretch()

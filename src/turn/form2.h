@@ -48,6 +48,7 @@ public:
 
 private:
     void Form_Load();
+    void RepaintUncovered(const QRegion& uncovered);
 
     Program& app_;
 };

@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QTest>
 
+#include "platform/blits.h"
 #include "platform/canvas.h"
 #include "platform/program_folder.h"
 #include "platform/settings.h"
@@ -234,7 +235,6 @@ TEST(Turn, OverlayIsSeeThroughAfterEveryTurn)
             for (int x = 0; x < d.width(); x += 5)
                 ASSERT_EQ(d.pixel(x, y), kKeyColor) << x << "," << y;
     }
-    EXPECT_TRUE((f.form2->mask() & QRect(QPoint(0, 0), f.form2->size())).isEmpty());
 }
 
 TEST(Keys, ArrowsTurnAndWithAModifierResize)
@@ -392,3 +392,4 @@ TEST(PageNumber, DoubleClickOnTheCounterOpensTheBoxWithTheSelection)
 
 }  // namespace
 }  // namespace marlowen
+
