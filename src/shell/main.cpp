@@ -10,6 +10,12 @@
 
 int main(int argc, char* argv[])
 {
+    // The book places and shapes its own windows, which Wayland does not
+    // allow: unless the user chose a platform, run on X11 (XWayland there).
+#if defined(Q_OS_LINUX)
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+#endif
     QApplication qapp(argc, argv);
     QApplication::setApplicationName("Marlowen");
     QApplication::setOrganizationName("Brisvane");
