@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <memory>
 #include <random>
+#include <vector>
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,16 +34,18 @@ struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
 };
 
-// Sequential reader over a FILE with a large buffer. Every length comes from
-// the file, so nothing is allocated beyond what the file really holds.
+// Sequential reader over a file through a buffer of its own, refilled in
+// large blocks. Every length comes from the file, so nothing is allocated
+// beyond what the file really holds, and bytes after the album are never
+// read.
 class RecordReader {
 public:
-    explicit RecordReader(FILE* f) : f_(f) {}
+    explicit RecordReader(FILE* f) : f_(f), buffer_(kBlock) {}
 
     bool ReadU16(uint16_t& v)
     {
         unsigned char b[2];
-        if (std::fread(b, 1, 2, f_) != 2)
+        if (!Read(b, 2))
             return false;
         v = static_cast<uint16_t>(b[0] | (b[1] << 8));
         return true;
@@ -52,12 +56,44 @@ public:
         uint16_t len = 0;
         if (!ReadU16(len))
             return false;
+        if (len <= end_ - pos_) {
+            text.assign(buffer_.data() + pos_, len);
+            pos_ += len;
+            return true;
+        }
         text.resize(len);
-        return len == 0 || std::fread(text.data(), 1, len, f_) == len;
+        return Read(text.data(), len);
     }
 
 private:
+    static constexpr size_t kBlock = 1 << 20;
+
+    bool Read(void* out, size_t n)
+    {
+        auto* to = static_cast<char*>(out);
+        while (n > 0) {
+            if (pos_ == end_ && !Refill())
+                return false;
+            const size_t take = std::min(n, end_ - pos_);
+            std::memcpy(to, buffer_.data() + pos_, take);
+            to += take;
+            pos_ += take;
+            n -= take;
+        }
+        return true;
+    }
+
+    bool Refill()
+    {
+        pos_ = 0;
+        end_ = std::fread(buffer_.data(), 1, buffer_.size(), f_);
+        return end_ > 0;
+    }
+
     FILE* f_;
+    std::vector<char> buffer_;
+    size_t pos_ = 0;
+    size_t end_ = 0;
 };
 
 std::string TempPathBeside(const std::string& path)
@@ -110,7 +146,6 @@ AlbumFileError ReadAlbumFile(const std::string& path, Album& album)
     std::unique_ptr<FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
     if (!f)
         return AlbumFileError::CannotOpen;
-    std::setvbuf(f.get(), nullptr, _IOFBF, 1 << 20);
     RecordReader in(f.get());
 
     uint16_t rawCount = 0;

@@ -1,0 +1,109 @@
+// Opening and saving a full album (32767 entries) against reading and
+// writing the same number of bytes with plain buffered I/O.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "album/album_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Fixture {
+    fs::path dir = fs::temp_directory_path() / ("album-bench-" + std::to_string(::getpid()));
+    marlowen::Album album;
+    std::string albumPath, bytes;
+
+    Fixture()
+    {
+        fs::create_directories(dir);
+        for (int i = 0; i < marlowen::kMaxEntries; ++i)
+            album.Append("IMG_" + std::to_string(100000 + i) + ".JPG",
+                         "/home/someone/Pictures/2026/trip-" + std::to_string(i % 300) + "/");
+        albumPath = (dir / "full.alb").string();
+        marlowen::WriteAlbumFile(albumPath, album);
+        bytes = marlowen::EncodeAlbum(album);
+    }
+    ~Fixture() { fs::remove_all(dir); }
+};
+
+Fixture& Data()
+{
+    static Fixture f;
+    return f;
+}
+
+void BM_OpenAlbum(benchmark::State& state)
+{
+    for (auto _ : state) {
+        marlowen::Album read;
+        if (marlowen::ReadAlbumFile(Data().albumPath, read) != marlowen::AlbumFileError::None)
+            state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(read);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(Data().bytes.size()));
+}
+
+void BM_PlainRead(benchmark::State& state)
+{
+    std::vector<char> buffer(Data().bytes.size());
+    for (auto _ : state) {
+        FILE* f = std::fopen(Data().albumPath.c_str(), "rb");
+        const size_t n = std::fread(buffer.data(), 1, buffer.size(), f);
+        std::fclose(f);
+        benchmark::DoNotOptimize(n);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(buffer.size()));
+}
+
+void BM_SaveAlbum(benchmark::State& state)
+{
+    const std::string path = (Data().dir / "saved.alb").string();
+    for (auto _ : state) {
+        if (marlowen::WriteAlbumFile(path, Data().album) != marlowen::AlbumFileError::None)
+            state.SkipWithError("write failed");
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(Data().bytes.size()));
+}
+
+// The same bytes written the plain way, with the same flush to disk the
+// album writer does so that a failure never loses the old album.
+void BM_PlainWriteSynced(benchmark::State& state)
+{
+    const std::string path = (Data().dir / "plain.bin").string();
+    for (auto _ : state) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(Data().bytes.data(), 1, Data().bytes.size(), f);
+        std::fflush(f);
+        ::fsync(fileno(f));
+        std::fclose(f);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(Data().bytes.size()));
+}
+
+void BM_PlainWriteUnsynced(benchmark::State& state)
+{
+    const std::string path = (Data().dir / "plain.bin").string();
+    for (auto _ : state) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(Data().bytes.data(), 1, Data().bytes.size(), f);
+        std::fclose(f);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(Data().bytes.size()));
+}
+
+BENCHMARK(BM_OpenAlbum)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveAlbum)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainWriteSynced)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainWriteUnsynced)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
