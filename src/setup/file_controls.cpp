@@ -1,131 +1,179 @@
 #include "setup/file_controls.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QPainter>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
+
+#include "album/album_model.h"
+#include "scan/folder_tree.h"
 
 namespace marlowen {
 
+namespace fs = std::filesystem;
+
 namespace {
 
-std::string Lower(std::string s)
+// Item data: the bytes of the path or name exactly as the file system has
+// them (the text shown may have lost some), and the folder list's depth.
+constexpr int kBytesRole = Qt::UserRole;
+constexpr int kDepthRole = Qt::UserRole + 1;
+
+constexpr int kIndentPixels = 10;
+
+QByteArray Bytes(const std::string& s)
 {
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
+    return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-bool Wildcard(const char* p, const char* s)
+std::string FromBytes(const QVariant& v)
 {
-    // Iterative match with backtracking to the last "*".
-    const char* star = nullptr;
-    const char* resume = nullptr;
-    while (*s) {
-        if (*p == '?' || *p == *s) {
-            ++p;
-            ++s;
-        } else if (*p == '*') {
-            star = p++;
-            resume = s;
-        } else if (star) {
-            p = star + 1;
-            s = ++resume;
-        } else {
-            return false;
-        }
+    const QByteArray b = v.toByteArray();
+    return std::string(b.constData(), static_cast<size_t>(b.size()));
+}
+
+bool Hidden(const std::string& name)
+{
+    return !name.empty() && name.front() == '.';
+}
+
+// Indents each folder by its depth in the chain.
+class IndentDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem indented(option);
+        indented.rect.adjust(index.data(kDepthRole).toInt() * kIndentPixels, 0, 0, 0);
+        QStyledItemDelegate::paint(painter, indented, index);
     }
-    while (*p == '*')
-        ++p;
-    return *p == '\0';
-}
 
-std::string ParentOf(const std::string& path)
+};
+
+// The subfolders of a folder that can be listed, in search order; false
+// when the folder itself cannot be listed. Links to folders are shown: the
+// list only ever opens one folder at a time.
+bool ListSubfolders(const std::string& folder, std::vector<std::string>& out)
 {
-    const std::filesystem::path p(path);
-    return p.has_parent_path() ? p.parent_path().string() : path;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec)
+        return false;
+    std::vector<std::pair<std::string, std::string>> found;  // folded name, name
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec)
+            break;
+        std::string name = it->path().filename().string();
+        std::error_code typeError;
+        if (Hidden(name) || !IsValidUtf8(name) || !it->is_directory(typeError))
+            continue;
+        found.emplace_back(FoldCase(name), std::move(name));
+    }
+    std::sort(found.begin(), found.end());
+    out.clear();
+    for (auto& f : found)
+        out.push_back(std::move(f.second));
+    return true;
 }
 
 }  // namespace
 
-std::vector<std::string> SortedNames(std::vector<std::string> names)
+std::vector<std::string> SplitPatterns(const std::string& patterns)
 {
-    std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const std::string la = Lower(a), lb = Lower(b);
-        return la != lb ? la < lb : a < b;
-    });
-    return names;
-}
-
-bool MatchesPattern(const std::string& name, const std::string& patterns)
-{
-    const std::string lname = Lower(name);
+    std::vector<std::string> out;
     size_t start = 0;
     while (start <= patterns.size()) {
         size_t end = patterns.find(';', start);
         if (end == std::string::npos)
             end = patterns.size();
-        const std::string one = Lower(patterns.substr(start, end - start));
-        if (!one.empty() && Wildcard(one.c_str(), lname.c_str()))
-            return true;
+        if (end > start)
+            out.push_back(patterns.substr(start, end - start));
         start = end + 1;
     }
-    return false;
+    return out;
+}
+
+std::string NormalFolder(const std::string& path)
+{
+    std::error_code ec;
+    fs::path p(path);
+    if (p.is_relative()) {
+        const fs::path absolute = fs::absolute(p, ec);
+        if (!ec)
+            p = absolute;
+    }
+    std::string s = p.lexically_normal().string();
+    while (s.size() > 1 && s.back() == '/')
+        s.pop_back();
+    return s;
 }
 
 FolderListBox::FolderListBox(QWidget* parent) : QListWidget(parent)
 {
+    setItemDelegate(new IndentDelegate(this));
+    // Long names are cut short with an ellipsis rather than scrolled to.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextElideMode(Qt::ElideRight);
     connect(this, &QListWidget::itemActivated, this, &FolderListBox::Open);
 }
 
 bool FolderListBox::SetPath(const std::string& path)
 {
-    QDir dir(QString::fromStdString(path));
-    if (path.empty() || !dir.exists() || !dir.isReadable())
+    if (path.empty())
         return false;
-    std::string clean = QDir::cleanPath(dir.absolutePath()).toStdString();
-    if (clean == path_)
-        return true;
-    path_ = clean;
-    Fill();
-    emit Change();
+    const std::string folder = NormalFolder(path);
+    std::vector<std::string> subfolders;
+    if (!ListSubfolders(folder, subfolders))
+        return false;
+    const bool changed = folder != path_;
+    path_ = folder;
+    Fill(subfolders);
+    if (changed)
+        emit Change();
     return true;
 }
 
-void FolderListBox::Fill()
+std::string FolderListBox::ItemPath(int row) const
+{
+    const QListWidgetItem* it = item(row);
+    return it ? FromBytes(it->data(kBytesRole)) : std::string();
+}
+
+void FolderListBox::Fill(const std::vector<std::string>& subfolders)
 {
     clear();
-    // The chain of open folders from the root down, indented, then the
-    // subfolders of the chosen one.
-    std::vector<std::string> chain;
-    for (std::string p = path_;; p = ParentOf(p)) {
+    std::vector<fs::path> chain;
+    for (fs::path p(path_);; p = p.parent_path()) {
         chain.insert(chain.begin(), p);
-        if (ParentOf(p) == p)
+        if (!p.has_relative_path())
             break;
     }
+    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    auto add = [this](const QIcon& icon, const std::string& label, const std::string& path, int depth) {
+        auto* item = new QListWidgetItem(icon, QString::fromStdString(label), this);
+        item->setData(kBytesRole, Bytes(path));
+        item->setData(kDepthRole, depth);
+    };
     int depth = 0;
-    for (const std::string& p : chain) {
-        const std::string name = depth == 0 ? p : std::filesystem::path(p).filename().string();
-        auto* item = new QListWidgetItem(QString(depth * 2, ' ') + "\U0001F4C2 " + QString::fromStdString(name), this);
-        item->setData(Qt::UserRole, QString::fromStdString(p));
+    for (const fs::path& p : chain) {
+        add(open, depth == 0 ? p.string() : p.filename().string(), p.string(), depth);
         ++depth;
     }
-    setCurrentRow(count() - 1);
-    QDir dir(QString::fromStdString(path_));
-    std::vector<std::string> subs;
-    for (const QString& n : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
-        subs.push_back(n.toStdString());
-    for (const std::string& n : SortedNames(subs)) {
-        auto* item = new QListWidgetItem(QString(depth * 2, ' ') + "\U0001F4C1 " + QString::fromStdString(n), this);
-        item->setData(Qt::UserRole, QString::fromStdString((std::filesystem::path(path_) / n).string()));
-    }
+    const int current = count() - 1;
+    setCurrentRow(current);
+    for (const std::string& name : subfolders)
+        add(closed, name, (fs::path(path_) / name).string(), depth);
+    // The chosen folder's parent at the top: the folder, then what it holds.
+    scrollToItem(item(std::max(0, current - 1)), QAbstractItemView::PositionAtTop);
 }
 
 void FolderListBox::Open(QListWidgetItem* item)
 {
     if (item)
-        SetPath(item->data(Qt::UserRole).toString().toStdString());
+        SetPath(FromBytes(item->data(kBytesRole)));
 }
 
 FileListBox::FileListBox(QWidget* parent) : QListWidget(parent)
@@ -148,26 +196,25 @@ void FileListBox::SetPattern(const std::string& pattern)
 void FileListBox::Refresh()
 {
     clear();
-    if (path_.empty())
+    std::vector<std::string> patterns = SplitPatterns(pattern_);
+    if (path_.empty() || patterns.empty())
         return;
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(path_, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code typeError;
-        if (!it->is_regular_file(typeError))
+    // The folder tree marks matches in a 32-bit mask.
+    if (patterns.size() > 32)
+        patterns.resize(32);
+    FolderTree tree(std::move(patterns));
+    for (const FolderListing::File& file : tree.Root(WithTrailingSeparator(path_)).files) {
+        if (Hidden(file.name))
             continue;
-        const std::string name = it->path().filename().string();
-        if (MatchesPattern(name, pattern_))
-            names.push_back(name);
+        auto* item = new QListWidgetItem(QString::fromStdString(file.name), this);
+        item->setData(kBytesRole, Bytes(file.name));
     }
-    for (const std::string& n : SortedNames(names))
-        addItem(QString::fromStdString(n));
 }
 
 std::string FileListBox::List(int index) const
 {
     const QListWidgetItem* it = item(index);
-    return it ? it->text().toStdString() : std::string();
+    return it ? FromBytes(it->data(kBytesRole)) : std::string();
 }
 
 bool FileListBox::Selected(int index) const

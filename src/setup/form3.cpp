@@ -1,88 +1,351 @@
 #include "setup/form3.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QGridLayout>
+#include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStorageInfo>
+#include <QVBoxLayout>
 #include <cstdlib>
+#include <filesystem>
 
 #include "album/album_file.h"
 #include "book/form1.h"
 #include "book/program.h"
+#include "pages/completeness.h"
+#include "pages/picture_loader.h"
 #include "platform/canvas.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/program_folder.h"
+#include "platform/settings.h"
+#include "platform/twips.h"
 #include "setup/album_list_box.h"
 #include "setup/file_controls.h"
 #include "turn/form2.h"
 
+#ifdef MARLOWEN_HAVE_SCANNER
+#include "scan/form5.h"
+#endif
+#ifdef MARLOWEN_HAVE_ABOUT_BOX
+#include "shell/about_box.h"
+#endif
+
 namespace marlowen {
 
+namespace {
+
+// The window's size as the book gives it, and so its design size.
+constexpr double kWidthTwips = 5940;
+constexpr double kHeightTwips = 4890;
+
+constexpr uint32_t kFrameColor = 0x00C0C0C0;
+constexpr char16_t kDoubleArrowRight = 0x21D2;
+
+// The room under the menu: white, the background picture at its top-left
+// corner, and a rounded grey frame around the controls.
+class SetupsPanel : public QWidget {
+public:
+    explicit SetupsPanel(QWidget* parent) : QWidget(parent)
+    {
+        const QImage back = ReadPicture(ArtPath("setups_back.png"));
+        if (!back.isNull())
+            back_ = QPixmap::fromImage(back);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+        if (!back_.isNull())
+            p.drawPixmap(0, 0, back_);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor::fromRgb(FromColorRef(kFrameColor)), 1.0));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(3.5, 3.5, -3.5, -3.5), 8, 8);
+    }
+
+private:
+    QPixmap back_;
+};
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, const QRect& place)
+{
+    auto* l = new QLabel(text, parent);
+    l->setGeometry(place);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return l;
+}
+
+QPushButton* MakeButton(QWidget* parent, const QString& text, const QRect& place)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setGeometry(place);
+    b->setAutoDefault(false);
+    return b;
+}
+
+// The Symbol font at 14.25 points, bold; a font without the glyph draws
+// nothing at all, so then the default family shows it.
+QFont SymbolFont(QChar glyph)
+{
+    QFont symbol("Symbol");
+    symbol.setPointSizeF(14.25);
+    symbol.setBold(true);
+    if (!QFontMetrics(symbol).inFont(glyph)) {
+        QFont fallback;
+        fallback.setPointSizeF(14.25);
+        fallback.setBold(true);
+        return fallback;
+    }
+    return symbol;
+}
+
+// Names drives the way the drive list shows them, for comparing.
+QString DriveKey(const QString& path)
+{
+    QString key = QDir::fromNativeSeparators(path);
+    if (!key.endsWith('/'))
+        key += '/';
+#ifdef Q_OS_WIN
+    key = key.toLower();
+#endif
+    return key;
+}
+
+}  // namespace
+
 Form3::Form3(Program& program, QWidget* owner)
-    : QDialog(owner, Qt::Tool | Qt::WindowCloseButtonHint | Qt::WindowTitleHint), app_(program)
+    : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      app_(program)
 {
     setObjectName("Form3");
     setWindowTitle("Marlowen - Setups");
     setModal(true);
+    const QImage icon = ReadPicture(ArtPath("icon.png"));
+    if (!icon.isNull())
+        setWindowIcon(QPixmap::fromImage(icon));
+    setFixedSize(TwipsToPixelsX(kWidthTwips), TwipsToPixelsY(kHeightTwips));
 
-    List1 = new AlbumListBox(app_.state, this);
-    Drive1 = new QComboBox(this);
-    for (const QFileInfo& root : QDir::drives())
-        Drive1->addItem(root.absoluteFilePath());
-    Dir1 = new FolderListBox(this);
-    File1 = new FileListBox(this);
-    Aspect = new QCheckBox("Aspect Rate", this);
-    VScroll1 = new QScrollBar(Qt::Vertical, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    BuildMenu();
+    layout->setMenuBar(MenuBar);
+    auto* panel = new SetupsPanel(this);
+    layout->addWidget(panel);
+    panel->setFixedSize(width(), height() - MenuBar->sizeHint().height());
+    BuildControls(panel);
+}
+
+Form3::~Form3() = default;
+
+void Form3::BuildMenu()
+{
+    MenuBar = new QMenuBar(this);
+    Files = MenuBar->addMenu("Files");
+    Open_Album = Files->addAction("Open Album", this, &Form3::Open_Album_Click);
+    Save_Album = Files->addAction("Save Album", this, &Form3::Save_Album_Click);
+    Scan_view = Files->addAction("Scan", this, &Form3::Scan_view_Click);
+    Files->addSeparator();
+    About = Files->addAction("About", this, &Form3::About_Click);
+    Files->addSeparator();
+    Exit = Files->addAction("Exit", this, &Form3::Exit_Click);
+}
+
+void Form3::BuildControls(QWidget* panel)
+{
+    // Three columns under a row of options: the folder and its files on the
+    // left, the add and clear buttons, the album on the right; "Ok" with the
+    // aspect option under the album.
+    const int h = panel->height();
+    constexpr int top = 12, rowHeight = 22;
+    constexpr int leftX = 12, leftW = 150;
+    constexpr int buttonsX = 170, buttonsW = 52;
+    constexpr int rightX = 230, rightW = 154;
+    constexpr int listsTop = 40;
+    const int bottom = h - 12;
+    const int okHeight = 26;
+    const int okTop = bottom - okHeight;
+
+    static const char* const kTypes[3] = {"BMP", "JPG", "GIF"};
+    for (int i = 0; i < 3; ++i) {
+        const int x = leftX + i * 52;
+        Check1[static_cast<size_t>(i)] = new QCheckBox(panel);
+        Check1[static_cast<size_t>(i)]->setGeometry(x, top, 18, rowHeight);
+        Check1[static_cast<size_t>(i)]->setChecked(true);
+        Label1[static_cast<size_t>(i)] = MakeLabel(panel, kTypes[i], QRect(x + 18, top, 32, rowHeight));
+        connect(Check1[static_cast<size_t>(i)], &QCheckBox::toggled, this, [this, i] { Check1_Click(i); });
+    }
+
+    Label1[4] = MakeLabel(panel, "Roll step", QRect(rightX + 2, top, 70, rowHeight));
+    VScroll1 = new QScrollBar(Qt::Vertical, panel);
+    VScroll1->setGeometry(rightX + 78, top - 4, 17, 30);
     VScroll1->setRange(-100, -1);
+    VScroll1->setSingleStep(1);
+    VScroll1->setPageStep(1);
     VScroll1->setValue(-5);
-    Label2 = new QLabel("5", this);
+    Label2 = new QLabel("5", panel);
+    Label2->setGeometry(rightX + rightW - 52, top, 52, rowHeight);
     Label2->setFrameShape(QFrame::Box);
     Label2->setAlignment(Qt::AlignCenter);
-    Command3 = new QPushButton("Ok", this);
+    Label2->setAutoFillBackground(true);
+    QPalette white = Label2->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    Label2->setPalette(white);
 
-    auto* grid = new QGridLayout(this);
-    grid->addWidget(Drive1, 0, 0);
-    grid->addWidget(Dir1, 1, 0);
-    grid->addWidget(File1, 2, 0);
-    grid->addWidget(List1, 0, 1, 3, 1);
-    grid->addWidget(VScroll1, 0, 2);
-    grid->addWidget(Label2, 0, 3);
-    grid->addWidget(Aspect, 3, 0);
-    grid->addWidget(Command3, 3, 1);
+    Drive1 = new QComboBox(panel);
+    Drive1->setGeometry(leftX, listsTop, leftW, 24);
+    for (const QFileInfo& root : QDir::drives())
+        Drive1->addItem(QDir::toNativeSeparators(root.absoluteFilePath()));
+    Dir1 = new FolderListBox(panel);
+    const int dirTop = listsTop + 28;
+    const int fileTop = dirTop + 96;
+    Dir1->setGeometry(leftX, dirTop, leftW, fileTop - 4 - dirTop);
+    File1 = new FileListBox(panel);
+    File1->setGeometry(leftX, fileTop, leftW, bottom - fileTop);
 
-    connect(Drive1, &QComboBox::currentTextChanged, this, [this](const QString& drive) {
-        if (!Dir1->SetPath(drive.toStdString()) && Drive1->count() > 0)
-            Drive1->setCurrentIndex(0);
-    });
-    connect(Dir1, &FolderListBox::Change, this, [this] { File1->SetPath(Dir1->Path()); });
+    Command4 = MakeButton(panel, "All", QRect(buttonsX, fileTop, buttonsW, 26));
+    Command2 = MakeButton(panel, "Clear", QRect(buttonsX, fileTop + 32, buttonsW, 26));
+    Command1 = MakeButton(panel, QString(QChar(kDoubleArrowRight)), QRect(buttonsX, fileTop + 64, buttonsW, 32));
+    Command1->setFont(SymbolFont(QChar(kDoubleArrowRight)));
+    Command1->setToolTip("Add the selected files");
+
+    List1 = new AlbumListBox(app_.state, panel);
+    List1->setGeometry(rightX, listsTop, rightW, okTop - 8 - listsTop);
+    List1->installEventFilter(this);
+
+    Aspect = new QCheckBox(panel);
+    Aspect->setGeometry(rightX, okTop + 2, 18, rowHeight);
+    Label1[3] = MakeLabel(panel, "Aspect Rate", QRect(rightX + 18, okTop + 2, 80, rowHeight));
+    Command3 = MakeButton(panel, "Ok", QRect(rightX + rightW - 52, okTop, 52, okHeight));
+
+    connect(Drive1, &QComboBox::currentIndexChanged, this, &Form3::Drive1_Change);
+    connect(Dir1, &FolderListBox::Change, this, &Form3::Dir1_Change);
+    connect(Command1, &QPushButton::clicked, this, &Form3::Command1_Click);
+    connect(Command4, &QPushButton::clicked, this, &Form3::Command4_Click);
+    connect(Command2, &QPushButton::clicked, this, &Form3::Command2_Click);
     connect(List1, &AlbumListBox::Click, this, &Form3::List1_Click);
     connect(VScroll1, &QScrollBar::valueChanged, this, &Form3::VScroll1_Change);
     connect(Command3, &QPushButton::clicked, this, &Form3::Command3_Click);
 }
 
-Form3::~Form3() = default;
-
 void Form3::SetFolder(const std::string& folder)
 {
+    // The drive that holds the folder, chosen without moving the folder
+    // list to the drive's root first.
+    const QString root = DriveKey(QString::fromStdString(
+        std::filesystem::path(NormalFolder(folder)).root_path().string()));
+    for (int i = 0; i < Drive1->count(); ++i) {
+        if (DriveKey(Drive1->itemText(i)) == root) {
+            const QSignalBlocker quiet(Drive1);
+            Drive1->setCurrentIndex(i);
+            break;
+        }
+    }
     Dir1->SetPath(folder);
 }
 
-void Form3::Cmd_Open(const std::string& path)
+// --- File list and album list -----------------------------------------
+
+void Form3::Check1_Click(int)
 {
-    if (path.empty())
-        return;
-    List1->Clear();
-    Album album;
-    album.EntryFolders = app_.state.album.EntryFolders;
-    if (ReadAlbumFile(path, album) != AlbumFileError::None)
-        return;
-    List1->ReplaceAlbum(std::move(album));
-    app_.state.CurrentIndex = 0;
-    List1->SetListIndex(0);
+    std::string pattern;
+    for (size_t i = 0; i < Check1.size(); ++i) {
+        if (Check1[i]->isChecked())
+            pattern += "*." + Label1[i]->text().toStdString() + ";";
+    }
+    if (!pattern.empty())
+        pattern.pop_back();
+    File1->SetPattern(pattern);
 }
+
+void Form3::Drive1_Change()
+{
+    // A drive that cannot be opened sends the lists back to the first one.
+    if (!Dir1->SetPath(QDir::fromNativeSeparators(Drive1->currentText()).toStdString()) && Drive1->count() > 0)
+        Drive1->setCurrentIndex(0);
+}
+
+void Form3::Dir1_Change()
+{
+    File1->SetPath(Dir1->Path());
+}
+
+void Form3::AddFiles(bool onlySelected)
+{
+    const std::string folder = WithTrailingSeparator(File1->Path());
+    for (int i = 0; i < File1->ListCount(); ++i) {
+        if (onlySelected && !File1->Selected(i))
+            continue;
+        if (List1->ListCount() >= kMaxEntries)
+            break;  // the album is full: what is left stays as it is
+        const std::string name = File1->List(i);
+        if (!IsImageComplete(folder + name))
+            continue;
+        if (onlySelected)
+            File1->SetSelected(i, false);
+        List1->AddItem(name, folder);
+    }
+}
+
+void Form3::Command1_Click()
+{
+    AddFiles(true);
+}
+
+void Form3::Command4_Click()
+{
+    AddFiles(false);
+}
+
+void Form3::Command2_Click()
+{
+    // The folders stay: items added later overwrite their slots.
+    List1->Clear();
+    app_.state.CurrentIndex = 0;
+}
+
+void Form3::List1_Click()
+{
+    app_.state.CurrentIndex = static_cast<int16_t>(List1->ListIndex());
+}
+
+void Form3::List1_KeyDown(int keyCode, bool)
+{
+    if (keyCode != 46)
+        return;
+    const int s = List1->ListIndex();
+    if (s < 0)
+        return;
+    const int n = List1->ListCount();
+    EntryFolderTable& folders = app_.state.album.EntryFolders;
+    for (int i = s; i <= n - 1; ++i)
+        folders(i) = folders(i + 1);
+    folders(n) = std::string();
+    List1->RemoveItem(s);
+    if (List1->ListCount() == 0)
+        return;
+    List1->SetListIndex(s > List1->ListCount() - 1 ? s - 1 : s);
+    app_.state.CurrentIndex = static_cast<int16_t>(List1->ListIndex());
+}
+
+void Form3::VScroll1_Change()
+{
+    Label2->setText(QString::number(std::abs(VScroll1->value())));
+    app_.state.RollStep = static_cast<int16_t>(Label2->text().toInt());
+}
+
+// --- Showing the album --------------------------------------------------
 
 void Form3::Command3_Click()
 {
@@ -105,23 +368,85 @@ void Form3::Command3_Click()
     book.activateWindow();
     book.setFocus();
 
-    List1->AddItem(std::string());
-    book.SetCounter(s.CurrentIndex, List1->ListCount() - 1);
+    // A full album has no room for the trailing empty entry; the counter
+    // still counts every real entry.
+    const bool trailing = List1->AddItem(std::string());
+    book.SetCounter(s.CurrentIndex, List1->ListCount() - (trailing ? 1 : 0));
 }
 
-void Form3::List1_Click()
+// --- Album files ----------------------------------------------------------
+
+bool Form3::Cmd_Open(const std::string& path)
 {
-    app_.state.CurrentIndex = static_cast<int16_t>(List1->ListIndex());
+    if (path.empty())
+        return false;
+    List1->Clear();
+    Album album;
+    if (ReadAlbumFile(path, album) != AlbumFileError::None)
+        return false;
+    // The count field can claim one entry more than a list holds.
+    if (album.Count() > kMaxEntries)
+        return false;
+    List1->ReplaceAlbum(std::move(album));
+    app_.state.CurrentIndex = 0;
+    List1->SetListIndex(0);
+    return true;
 }
 
-void Form3::VScroll1_Change()
+void Form3::Open_Album_Click()
 {
-    Label2->setText(QString::number(std::abs(VScroll1->value())));
-    app_.state.RollStep = static_cast<int16_t>(Label2->text().toInt());
+    const std::string path = Commondialog::ShowOpenDialog(this, "Album of images|*.alb", "Brisvane", openAlbumFolder_);
+    if (path.empty())
+        return;
+    openAlbumFolder_ = std::filesystem::path(path).parent_path().string();
+    if (!Cmd_Open(path))
+        return;
+    WriteLastAlbum(path);
 }
+
+void Form3::Save_Album_Click()
+{
+    const std::string path =
+        Commondialog::ShowSaveDialog(this, "Album files|*.alb", ".alb", "Brisvane", ProgramFolder() + "/Albums");
+    if (path.empty())
+        return;
+    // Nothing is written for an empty album, and a failed write leaves the
+    // old file as it was.
+    if (WriteAlbumFile(path, app_.state.album) != AlbumFileError::None)
+        return;
+    WriteLastAlbum(path);
+}
+
+// --- The rest of the menu -------------------------------------------------
+
+void Form3::Scan_view_Click()
+{
+#ifdef MARLOWEN_HAVE_SCANNER
+    Form5 scanner(this, app_.state, *List1, Dir1->Path());
+    MoveWindow(&scanner, WindowLeft(this) + 1000, WindowTop(this) + 1000);
+    scanner.exec();
+#endif
+}
+
+void Form3::About_Click()
+{
+#ifdef MARLOWEN_HAVE_ABOUT_BOX
+    frmAbout::ShowModal(this);
+#endif
+}
+
+void Form3::Exit_Click()
+{
+    // Ends the program at once: nothing is asked, nothing saved.
+    QCoreApplication::exit(0);
+}
+
+// --- Window events --------------------------------------------------------
 
 void Form3::Form_Activate()
 {
+    // "Ok" leaves an empty entry at the end for the book; editing goes on
+    // without it.
     const int n = List1->ListCount();
     if (n > 0 && List1->List(n - 1).empty())
         List1->RemoveItem(n - 1);
@@ -134,9 +459,34 @@ void Form3::changeEvent(QEvent* e)
         Form_Activate();
 }
 
+void Form3::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    // Showing the window makes it the active one. A window system that never
+    // took the activation away while the window was hidden reports no new
+    // activation, so the rule runs here then.
+    if (isActiveWindow())
+        Form_Activate();
+    else
+        activateWindow();
+}
+
+bool Form3::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == List1 && e->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(e);
+        const int code = KeyCode(key->key());
+        List1_KeyDown(code, HasShiftState(key->modifiers()));
+        if (code == 46)
+            return true;
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
 void Form3::closeEvent(QCloseEvent* e)
 {
-    // The close box hides the window and keeps everything in it.
+    // The close box hides the window and keeps everything in it; other
+    // close requests (the session ending) are not refused.
     if (e->spontaneous()) {
         e->ignore();
         hide();

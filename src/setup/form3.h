@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QDialog>
+#include <array>
 #include <string>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QListWidget;
+class QMenu;
+class QMenuBar;
 class QPushButton;
 class QScrollBar;
 
@@ -26,34 +29,79 @@ public:
     Form3(Program& program, QWidget* owner);
     ~Form3() override;
 
-    AlbumListBox* List1;
-    QComboBox* Drive1;
-    FolderListBox* Dir1;
-    FileListBox* File1;
-    QCheckBox* Aspect;
-    QScrollBar* VScroll1;
-    QLabel* Label2;
-    QPushButton* Command3;
+    // Controls, named as the program names them.
+    std::array<QCheckBox*, 3> Check1{};  // include BMP, JPG, GIF files
+    // 0 to 2 the types ("BMP", "JPG", "GIF": the extensions of the file
+    // pattern), 3 "Aspect Rate", 4 "Roll step".
+    std::array<QLabel*, 5> Label1{};
+    QComboBox* Drive1 = nullptr;
+    FolderListBox* Dir1 = nullptr;
+    FileListBox* File1 = nullptr;
+    QPushButton* Command4 = nullptr;  // "All"
+    QPushButton* Command2 = nullptr;  // "Clear"
+    QPushButton* Command1 = nullptr;  // the double arrow: add the selected files
+    AlbumListBox* List1 = nullptr;
+    QPushButton* Command3 = nullptr;  // "Ok"
+    QCheckBox* Aspect = nullptr;      // keep each image's proportions
+    QScrollBar* VScroll1 = nullptr;   // the roll step, -100 (top) to -1
+    QLabel* Label2 = nullptr;         // shows the roll step
 
-    // Reads an album file into the model; does not show it.
-    void Cmd_Open(const std::string& path);
+    // The menu "Files".
+    QMenuBar* MenuBar = nullptr;
+    QMenu* Files = nullptr;
+    QAction* Open_Album = nullptr;
+    QAction* Save_Album = nullptr;
+    QAction* Scan_view = nullptr;
+    QAction* About = nullptr;
+    QAction* Exit = nullptr;
+
+    // Reads an album file into the model and selects its first entry; does
+    // not show it. An empty path does nothing. When the file cannot be read
+    // the list is left empty and the folders as they were; returns false.
+    bool Cmd_Open(const std::string& path);
     // "Ok": shows the spread at CurrentIndex in the book and hides this window.
     void Command3_Click();
 
     // Points the drive and folder lists at a folder.
     void SetFolder(const std::string& folder);
 
+    // Event handlers.
+    void Check1_Click(int index);
+    void Drive1_Change();
+    void Dir1_Change();
+    void Command1_Click();
+    void Command4_Click();
+    void Command2_Click();
+    void List1_Click();
+    void List1_KeyDown(int keyCode, bool shift);
+    void VScroll1_Change();
+    void Form_Activate();
+    void Open_Album_Click();
+    void Save_Album_Click();
+    void Scan_view_Click();
+    void About_Click();
+    void Exit_Click();
+
+    // The folder of the album last chosen in the open dialog; where the
+    // next open dialog starts.
+    const std::string& OpenAlbumFolder() const { return openAlbumFolder_; }
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void reject() override;
 
 private:
-    void Form_Activate();
-    void VScroll1_Change();
-    void List1_Click();
+    void BuildControls(QWidget* panel);
+    void BuildMenu();
+    // Appends files of File1 whose check passes; with onlySelected the
+    // others are skipped and every file added is deselected.
+    void AddFiles(bool onlySelected);
 
     Program& app_;
+    std::string openAlbumFolder_;
 };
 
 }  // namespace marlowen

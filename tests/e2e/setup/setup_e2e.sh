@@ -1,0 +1,176 @@
+# The setups window in the real program on a real X server:
+#  1. the club opens it beside the book; a folder is opened in the folder
+#     list; three files are selected and the arrow adds the two complete ones
+#     (the broken one stays selected); "All" adds every complete file; "Ok"
+#     shows the album in the book;
+#  2. "Save Album" saves it through the real dialog into the Albums folder,
+#     remembers it, and asks before overwriting it;
+#  3. "Clear", "Open Album" and the last entry selected show the album read
+#     back; "Exit" ends the program.
+# Screenshots go to $E2E_OUT.
+source "$E2E_SUPPORT/e2e.sh"
+
+work=$(mktemp -d)
+trap 'e2e_cleanup; rm -rf "$work"' EXIT
+
+# A program folder of our own, with a picture folder beside the program, so
+# that the folder list shows it when the window first opens.
+prog="$work/marlowen"
+mkdir -p "$prog/Albums" "$prog/Pictures"
+cp "$MARLOWEN_BIN/marlowen" "$MARLOWEN_BIN/none.err" "$prog/"
+cp -r "$MARLOWEN_BIN/art" "$prog/"
+pics="$prog/Pictures"
+convert -size 64x48 'xc:rgb(220,30,30)' "$pics/a_red.bmp"
+convert -size 64x48 'xc:rgb(30,40,210)' "$pics/b_broken.jpg"
+head -c -2 "$pics/b_broken.jpg" >"$work/cut" && mv "$work/cut" "$pics/b_broken.jpg"
+convert -size 64x48 'xc:rgb(30,40,210)' "$pics/c_blue.jpg"
+convert -size 64x48 'xc:rgb(20,170,40)' "$pics/d_green.gif"
+
+# The remembered album is gone: the book starts empty, without the setups.
+settings="$XDG_CONFIG_HOME/Brisvane/Brisvane.conf"
+mkdir -p "$(dirname "$settings")"
+printf '[Album]\nLast=%s\n' "$work/deleted.alb" >"$settings"
+
+start_desktop
+"$prog/marlowen" & program=$!
+E2E_PIDS+=($program)
+book=$(wait_for_book)
+sleep 1
+read -r bx by _ _ < <(window_geometry "$book")
+[ -z "$(xdotool search --onlyvisible --name '^Marlowen - Setups$' 2>/dev/null)" ] ||
+    fail "the setups window opened at start although an album was remembered"
+
+click() { xdotool mousemove "$1" "$2" click 1; sleep 0.3; }
+# The club sits in the book's bottom-right corner.
+open_setups() {
+    click $((bx + 440)) $((by + 173))
+    setups=$(wait_for_window '^Marlowen - Setups$')
+    sleep 0.5
+}
+# A menu command of "Files": the menu opens under its title, then the item
+# is reached with the arrow keys (separators are skipped).
+menu() {  # number of the item, from 1
+    click $((sx + 20)) $((sy + 9))
+    for _ in $(seq 1 "$1"); do xdotool key Down; done
+    xdotool key Return
+    sleep 0.5
+}
+page_colour() {  # shot, left|right
+    local x=$((bx + 128))
+    [ "$2" = right ] && x=$((bx + 328))
+    pixel "$1" $x $((by + 94))
+}
+
+# 1. Building the album.
+open_setups
+read -r sx sy sw sh < <(window_geometry "$setups")
+[ "$sx" -eq $((bx + 67)) ] && [ "$sy" -eq $((by + 67)) ] ||
+    fail "the setups window is at $sx,$sy, not 1000 twips right of and below the book at $bx,$by"
+[ "$sw $sh" = "396 326" ] || fail "the setups window is $sw x $sh"
+shot setups_opened
+# The controls sit on a panel under the menu; its rounded grey frame runs 3
+# pixels inside it.
+py=""
+for y in $(seq "$sy" $((sy + 40))); do
+    if near "$(pixel setups_opened $((sx + 200)) "$y")" "192,192,192" 12; then py=$((y - 3)); break; fi
+done
+[ -n "$py" ] || fail "no grey frame under the menu"
+
+# The folder list: a click selects a row, typing finds "Pictures", Enter opens it.
+click $((sx + 52)) $((py + 76))
+xdotool type --delay 60 Pictures
+xdotool key Return
+sleep 0.5
+# The file list: a_red, b_broken, c_blue, d_green. Select the first three.
+click $((sx + 52)) $((py + 172))
+xdotool key Down space Down space
+sleep 0.3
+shot files_selected
+click $((sx + 196)) $((py + 244))   # the arrow
+shot arrow_added
+click $((sx + 196)) $((py + 177))   # "All"
+click $((sx + 270)) $((py + 48))    # the first entry of the album
+shot album_built
+click $((sx + 358)) $((py + 282))   # "Ok"
+sleep 1
+shot book_shown
+[ -z "$(xdotool search --onlyvisible --name '^Marlowen - Setups$' 2>/dev/null)" ] || fail "\"Ok\" left the setups window open"
+near "$(page_colour book_shown left)" "220,30,30" || fail "left page shows $(page_colour book_shown left), not a_red"
+near "$(page_colour book_shown right)" "30,40,210" || fail "right page shows $(page_colour book_shown right), not c_blue"
+
+# 2. Saving through the real dialog, which starts in the Albums folder.
+open_setups
+menu 2
+wait_for_window '^Brisvane$' >/dev/null
+sleep 0.5
+shot save_dialog
+xdotool type --delay 30 mine
+xdotool key Return
+sleep 1
+album="$prog/Albums/mine.alb"
+[ -f "$album" ] || fail "the album was not saved as $album"
+python3 - "$album" "$pics/" <<'PY' || fail "the saved album is not the one built"
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+pos = 2
+def record():
+    global pos
+    (n,) = struct.unpack_from("<H", data, pos)
+    text = data[pos + 2:pos + 2 + n].decode()
+    pos += 2 + n
+    return text
+last = struct.unpack_from("<h", data, 0)[0]
+folders = [record() for _ in range(32770)]
+names = [record() for _ in range(last + 1)]
+expected = ["a_red.bmp", "c_blue.jpg", "a_red.bmp", "c_blue.jpg", "d_green.gif"]
+ok = names == expected and folders[1:6] == [sys.argv[2]] * 5 and folders[0] == "" and pos == len(data)
+print("saved:", names, folders[1])
+sys.exit(0 if ok else 1)
+PY
+grep -qx "Last=$album" "$settings" || fail "setting Last is not $album: $(grep Last "$settings")"
+saved_sum=$(md5sum <"$album")
+
+# Saving over it asks first; "No" and cancel leave it as it was.
+menu 2
+wait_for_window '^Brisvane$' >/dev/null
+sleep 0.5
+xdotool type --delay 30 mine
+xdotool key Return
+sleep 1
+shot overwrite_asked
+asked=$(xdotool search --onlyvisible --name '^Brisvane$' | wc -l)
+[ "$asked" -ge 2 ] || fail "no question before overwriting ($asked windows named Brisvane)"
+xdotool key Escape
+sleep 0.5
+xdotool key Escape
+sleep 0.5
+[ "$(md5sum <"$album")" = "$saved_sum" ] || fail "the album changed although overwriting was refused"
+[ -z "$(xdotool search --onlyvisible --name '^Brisvane$' 2>/dev/null)" ] || fail "a dialog is still open"
+
+# 3. Clear, open the album again through the dialog, show its last spread.
+click $((sx + 196)) $((py + 209))   # "Clear"
+menu 1
+wait_for_window '^Brisvane$' >/dev/null
+sleep 0.5
+shot open_dialog
+xdotool type --delay 20 "$album"
+xdotool key Return
+sleep 1
+click $((sx + 270)) $((py + 48))
+xdotool key End
+sleep 0.3
+shot reopened
+click $((sx + 358)) $((py + 282))   # "Ok"
+sleep 1
+shot last_spread
+near "$(page_colour last_spread left)" "30,40,210" || fail "left page shows $(page_colour last_spread left), not entry 3 (c_blue)"
+near "$(page_colour last_spread right)" "20,170,40" || fail "right page shows $(page_colour last_spread right), not entry 4 (d_green)"
+
+# "Exit" ends the program at once.
+open_setups
+menu 5
+for _ in $(seq 1 30); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$program" 2>/dev/null && fail "\"Exit\" did not end the program"
+wait "$program" && status=0 || status=$?
+[ "$status" -eq 0 ] || fail "the program ended with status $status"
+echo "setups e2e: ok"
