@@ -68,6 +68,7 @@ Form1::Form1(Program& program)
     PagDIR = new Canvas(this);
     Place(PagDIR, 3420, 285, 3000, 2250);
     for (Canvas* page : {PagESQ, PagDIR}) {
+        page->SetHighResolution(true);
         page->SetBackColor(0xFFFFFFFFu);
         page->Cls();
     }
@@ -118,8 +119,13 @@ void Form1::Form_Load()
 
 void Form1::RefreshBookPicture()
 {
-    if (!bookArt_.isNull())
-        Image2->setPixmap(QPixmap::fromImage(ScaleKeyed(bookArt_, Image2->size(), kKeyColor)));
+    if (bookArt_.isNull())
+        return;
+    // Drawn at the screen's device pixels, so a scale factor does not blur it.
+    const qreal ratio = std::max<qreal>(1.0, devicePixelRatioF());
+    QImage scaled = ScaleKeyed(bookArt_, (QSizeF(Image2->size()) * ratio).toSize(), kKeyColor);
+    scaled.setDevicePixelRatio(ratio);
+    Image2->setPixmap(QPixmap::fromImage(scaled));
 }
 
 void Form1::UpdateMask()

@@ -20,7 +20,12 @@ bool DrawFitted(QImage& page, const QImage& picture, bool keepAspect)
 {
     if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0 || page.isNull())
         return false;
-    const FitRect r = FitPicture(picture.width(), picture.height(), page.width(), page.height(), keepAspect);
+    // Sizes in the program's pixels; a high-resolution page gets more detail.
+    const QSize pageSize = page.deviceIndependentSize().toSize();
+    const QSize pictureSize = picture.deviceIndependentSize().toSize();
+    if (pictureSize.isEmpty())
+        return false;
+    const FitRect r = FitPicture(pictureSize.width(), pictureSize.height(), pageSize.width(), pageSize.height(), keepAspect);
     QPainter p(&page);
     // Photographs are scaled smoothly: a page is usually far smaller than
     // the picture it shows.

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <cmath>
 
 namespace marlowen {
 
@@ -13,10 +14,13 @@ Canvas::Canvas(QWidget* parent) : QWidget(parent)
 
 void Canvas::SyncDrawingSize() const
 {
-    const QSize want(std::max(1, width()), std::max(1, height()));
-    if (drawing_.size() == want)
+    const qreal ratio = highResolution_ ? std::max<qreal>(1.0, devicePixelRatioF()) : 1.0;
+    const QSize want(static_cast<int>(std::ceil(std::max(1, width()) * ratio)),
+                     static_cast<int>(std::ceil(std::max(1, height()) * ratio)));
+    if (drawing_.size() == want && drawing_.devicePixelRatio() == ratio)
         return;
     QImage grown(want, QImage::Format_RGB32);
+    grown.setDevicePixelRatio(ratio);
     grown.fill(backColor_);
     if (!drawing_.isNull()) {
         // Keep what was drawn; new area shows the background.
@@ -54,7 +58,7 @@ void Canvas::SetPicture(const QImage& picture)
 {
     picture_ = picture.isNull() ? QImage() : picture.convertToFormat(QImage::Format_RGB32);
     if (autoSize_ && !picture_.isNull())
-        resize(picture_.size());
+        resize(picture_.deviceIndependentSize().toSize());
     SyncDrawingSize();
     Repaint(drawing_);
     update();
@@ -88,6 +92,12 @@ void Canvas::SetBackColor(QRgb color)
     update();
 }
 
+void Canvas::SetHighResolution(bool on)
+{
+    highResolution_ = on;
+    SyncDrawingSize();
+}
+
 void Canvas::SetSize(int w, int h)
 {
     resize(std::max(1, w), std::max(1, h));
@@ -98,7 +108,10 @@ void Canvas::paintEvent(QPaintEvent* e)
 {
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(e->rect(), Drawing(), e->rect());
+    const QImage& d = Drawing();
+    const qreal r = d.devicePixelRatio();
+    const QRect area = e->rect();
+    p.drawImage(QRectF(area), d, QRectF(area.x() * r, area.y() * r, area.width() * r, area.height() * r));
 }
 
 void Canvas::mousePressEvent(QMouseEvent* e)

@@ -58,6 +58,12 @@ public:
     StretchMode Mode() const { return mode_; }
     void SetMode(StretchMode mode) { mode_ = mode; }
 
+    // A high-resolution canvas keeps its drawing at the screen's device
+    // pixels (twice the program's pixels at a scale factor of 2), so what it
+    // shows is not blown up. The program still works in its own pixels.
+    void SetHighResolution(bool on);
+    qreal Ratio() const { return drawing_.isNull() ? 1.0 : drawing_.devicePixelRatio(); }
+
     // Inner drawing size in pixels.
     int ScaleWidth() const { return width(); }
     int ScaleHeight() const { return height(); }
@@ -85,6 +91,7 @@ private:
     QRgb backColor_ = 0xFFFFFFFFu;
     StretchMode mode_ = StretchMode::Plain;
     bool autoSize_ = false;
+    bool highResolution_ = false;
     bool pressed_ = false;
 };
 

@@ -10,9 +10,15 @@ QRegion NonKeyRegion(const QImage& img, QRgb key)
 {
     // Runs of non-key pixels, row by row, merged with the row above when
     // they cover the same columns: a region built band by band stays small.
-    const QImage src = img.format() == QImage::Format_RGB32 || img.format() == QImage::Format_ARGB32
-                           ? img
-                           : img.convertToFormat(QImage::Format_RGB32);
+    // A high-resolution image is read on the grid of the program's pixels,
+    // in which window masks are given.
+    const QImage plain = img.devicePixelRatio() == 1.0
+                             ? img
+                             : img.scaled(img.deviceIndependentSize().toSize(), Qt::IgnoreAspectRatio,
+                                          Qt::FastTransformation);
+    const QImage src = plain.format() == QImage::Format_RGB32 || plain.format() == QImage::Format_ARGB32
+                           ? plain
+                           : plain.convertToFormat(QImage::Format_RGB32);
     key |= 0xFF000000u;
     std::vector<QRect> rects;
     std::vector<QRect> prev, cur;
@@ -93,7 +99,11 @@ QImage ScaleKeyed(const QImage& src, const QSize& size, QRgb key)
 
 void UpdateColorKeyMask(QWidget* window, QRgb key)
 {
-    QImage shot(window->size(), QImage::Format_RGB32);
+    // Rendered at the device pixels, as the window shows itself, and read
+    // on the grid of the program's pixels.
+    const qreal ratio = std::max<qreal>(1.0, window->devicePixelRatioF());
+    QImage shot((QSizeF(window->size()) * ratio).toSize(), QImage::Format_RGB32);
+    shot.setDevicePixelRatio(ratio);
     shot.fill(key);
     window->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
     QRegion mask = NonKeyRegion(shot, key);

@@ -46,9 +46,11 @@ Form2::Form2(Program& program, QWidget* owner)
     Img_stretch = MakeCanvas(this, false);
     Place(Img_stretch, 0, 0, 1050, 870);
     Img_stretch->SetBackColor(palette().color(QPalette::Base).rgb());
+    Img_stretch->SetHighResolution(true);
 
     Trabalho = MakeCanvas(this, false);
     Place(Trabalho, 0, 0, 3000, 2250);
+    Trabalho->SetHighResolution(true);
 
     Picture1 = MakeCanvas(this, false);
     Picture1->SetAutoSize(true);
@@ -66,6 +68,7 @@ Form2::Form2(Program& program, QWidget* owner)
     picDST[1] = MakeCanvas(this, true);
     Place(picDST[1], 420, 285, 3000, 3000);
     for (Canvas* c : picDST) {
+        c->SetHighResolution(true);
         c->SetBackColor(kKeyColor);
         c->Cls();
         connect(c, &Canvas::Refreshed, this, [this, c] { UpdateMask(c); });
