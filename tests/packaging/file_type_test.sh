@@ -1,0 +1,43 @@
+# An .alb file is a "Marlowen album" to the desktop, and Marlowen is the
+# application that opens it: the MIME package and the launcher are put into
+# a scratch data folder and run through the same cache builders as on a
+# desktop after an install.
+source ./common.sh
+data="$scratch/share"
+mkdir -p "$data/mime/packages" "$data/applications"
+cp "$PACKAGING/marlowen-album.xml" "$data/mime/packages/marlowen.xml"
+cp "$PACKAGING/marlowen.desktop" "$data/applications/"
+export XDG_DATA_HOME="$scratch/home" XDG_DATA_DIRS="$data:/usr/share"
+mkdir -p "$XDG_DATA_HOME"
+
+out=$(update-mime-database "$data/mime" 2>&1) || fail "update-mime-database: $out"
+[ -z "$out" ] || fail "update-mime-database complains: $out"
+grep -qx '50:application/x-marlowen-album:\*\.alb' "$data/mime/globs2" || fail "no *.alb glob: $(cat "$data/mime/globs2")"
+grep -q '<comment>Marlowen album</comment>' "$data/mime/application/x-marlowen-album.xml" || fail "no comment"
+grep -qx 'application/x-marlowen-album:application-x-marlowen-album' "$data/mime/icons" || fail "no icon for the type"
+# Nothing else claims the extension among the system's types.
+others=$(grep -i ':\*\.alb$' /usr/share/mime/globs2 || true)
+[ -z "$others" ] || fail "*.alb is also claimed by: $others"
+
+update-desktop-database "$data/applications"
+grep -qx 'application/x-marlowen-album=marlowen.desktop;' "$data/applications/mimeinfo.cache" \
+    || fail "the launcher is not registered for albums: $(cat "$data/applications/mimeinfo.cache")"
+
+# What a GIO file manager decides on a double click: the type by the file's
+# name (whatever its case), then the application for the type. The launcher
+# shows only where its program is found on PATH (TryExec).
+if command -v gio >/dev/null; then
+    hidden=$(PATH=/nonexistent /usr/bin/gio mime application/x-marlowen-album 2>&1 || true)
+    [[ "$hidden" == *"No default"* ]] || fail "the launcher shows although marlowen is not on PATH: $hidden"
+    export PATH="$MARLOWEN_BIN:$PATH"
+    for name in Holiday.alb HOLIDAY.ALB "two words.alb"; do
+        printf '\0\0' > "$scratch/$name"
+        type=$(gio info -a standard::content-type "$scratch/$name" | sed -n 's/.*standard::content-type: //p')
+        [ "$type" = "application/x-marlowen-album" ] || fail "$name is seen as '$type'"
+    done
+    chosen=$(gio mime application/x-marlowen-album)
+    [[ "$chosen" == *"Default application for"*": marlowen.desktop"* ]] || fail "no application for albums: $chosen"
+else
+    echo "gio is not installed: the file-manager lookup was not tried"
+fi
+echo "file type: ok"
