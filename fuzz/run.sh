@@ -3,6 +3,8 @@
 # number of seconds on a copy of the seed corpus. Exits non-zero on a crash;
 # the crashing input is kept in the build folder's fuzz-artifacts/.
 #   fuzz/run.sh SECONDS      (build folder: $BUILD_DIR, else build-fuzz)
+# With KEEP_CORPUS=FOLDER the grown corpus is copied there at the end (for
+# timing single inputs after a long run).
 set -euo pipefail
 
 seconds=${1:?usage: fuzz/run.sh SECONDS}
@@ -15,7 +17,11 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
 cmake --build "$build" --target gif_fuzzer -j2
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+finish() {
+  if [ -n "${KEEP_CORPUS:-}" ]; then mkdir -p "$KEEP_CORPUS" && cp "$work"/corpus/* "$KEEP_CORPUS"/; fi
+  rm -rf "$work"
+}
+trap finish EXIT
 mkdir -p "$work/corpus" "$build/fuzz-artifacts"
 cp "$root"/fuzz/corpus/gif/* "$work/corpus/"
 # The public test suite's files make good seeds too, when it is there.

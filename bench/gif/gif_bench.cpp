@@ -181,14 +181,16 @@ bool SameIndicesAsGiflib(const Sample& sample) {
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
+        // The median of the repetitions: the machine may be shared.
         for (const Run& run : runs) {
-            m_real[run.benchmark_name()] = run.GetAdjustedRealTime();
-            m_cpu[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
+            m_real[run.run_name.function_name] = run.GetAdjustedRealTime();
+            m_cpu[run.run_name.function_name] = run.GetAdjustedCPUTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
     void PrintRatios() const {
-        std::printf("\nratio of decoding times, ours / peer (at most 1.0: as fast or faster)\n");
+        std::printf("\nratio of median decoding times, ours / peer (at most 1.0: as fast or faster)\n");
         std::printf("  %-14s    %-10s %10s %10s\n", "file", "peer", "real time", "CPU time");
         for (const Sample& sample : Samples()) {
             const std::string ours = "decode/" + sample.name + "/marlowen";
@@ -222,11 +224,17 @@ int main(int argc, char** argv) {
     }
     for (const Sample& sample : Samples()) {
         const Sample* s = &sample;
-        benchmark::RegisterBenchmark(("decode/" + s->name + "/marlowen").c_str(), BM_DecodeOurs, s)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("decode/" + s->name + "/giflib").c_str(), BM_DecodeGiflib, s)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("decode/" + s->name + "/stb_image").c_str(), BM_DecodeStb, s)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("compose/" + s->name + "/reader+renderer").c_str(), BM_Compose, s, false)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("compose/" + s->name + "/reader+renderer+Image").c_str(), BM_Compose, s, true)->Unit(benchmark::kMillisecond);
+        auto add = [](const std::string& name, auto&&... args) {
+            benchmark::RegisterBenchmark(name.c_str(), args...)
+                ->Unit(benchmark::kMillisecond)
+                ->Repetitions(5)
+                ->DisplayAggregatesOnly(true);
+        };
+        add("decode/" + s->name + "/marlowen", BM_DecodeOurs, s);
+        add("decode/" + s->name + "/giflib", BM_DecodeGiflib, s);
+        add("decode/" + s->name + "/stb_image", BM_DecodeStb, s);
+        add("compose/" + s->name + "/reader+renderer", BM_Compose, s, false);
+        add("compose/" + s->name + "/reader+renderer+Image", BM_Compose, s, true);
     }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

@@ -1,6 +1,7 @@
 #include "gif_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -363,7 +364,7 @@ void cGifReader::pvLzwExpand(std::uint8_t* bits, std::int64_t count) {
     const std::int32_t initCodeSize = m_lInitCodeSize;
     std::int32_t codeSize = m_lCodeSize;
     std::int32_t maxCode = m_lMaxCode;
-    std::uint32_t bitBuffer = static_cast<std::uint32_t>(m_lBitBuffer);
+    const auto bitBuffer = static_cast<std::uint32_t>(m_lBitBuffer);
     std::int32_t bitCount = m_lBitCount;
     std::int32_t blockLeft = m_lBlockLeft;
     std::int64_t position = m_lPosition;
@@ -399,25 +400,44 @@ void cGifReader::pvLzwExpand(std::uint8_t* bits, std::int64_t count) {
     };
     // Codes come lowest bit first. Up to 24 bits wide the buffer cannot
     // overflow; wider codes (a minimum code size of 24 to 29) can, and an
-    // overflowing byte gives code 0 with the byte used up.
+    // overflowing byte gives code 0 with the byte used up, so they are read
+    // byte by byte. Narrower codes take up to seven bytes of the current
+    // sub-block at once; the whole bytes read ahead are given back when the
+    // frame ends, so that the reader stops where a byte-by-byte read would.
     const bool wideCodes = initCodeSize > 24;
+    std::uint64_t buffer = bitBuffer;
     auto readCode = [&]() -> std::int32_t {
         if (!wideCodes) {
             while (bitCount < codeSize) {
-                bitBuffer |= readSubBlockByte() << bitCount;
-                bitCount += 8;
+                const std::int64_t at = position - window.start;
+                if (blockLeft >= 8 && at >= 0 && at + 8 <= window.length) {
+                    const std::int32_t take = (63 - bitCount) >> 3;
+                    std::uint64_t word = 0;
+                    if constexpr (std::endian::native == std::endian::little) {
+                        std::memcpy(&word, window.data + at, sizeof word);
+                    } else {
+                        for (int i = 7; i >= 0; --i) word = word << 8 | window.data[at + i];
+                    }
+                    buffer |= (word & ((std::uint64_t{1} << (8 * take)) - 1)) << bitCount;
+                    bitCount += 8 * take;
+                    position += take;
+                    blockLeft -= take;
+                } else {
+                    buffer |= static_cast<std::uint64_t>(readSubBlockByte()) << bitCount;
+                    bitCount += 8;
+                }
             }
         } else {
             while (bitCount < codeSize) {
                 const std::int64_t shifted =
                     static_cast<std::int64_t>(readSubBlockByte()) * GifPow2(bitCount);
                 if (shifted > INT32_MAX) return 0;
-                bitBuffer |= static_cast<std::uint32_t>(shifted);
+                buffer |= static_cast<std::uint64_t>(shifted);
                 bitCount += 8;
             }
         }
-        const auto code = static_cast<std::int32_t>(bitBuffer & ((1u << codeSize) - 1));
-        bitBuffer >>= codeSize;
+        const auto code = static_cast<std::int32_t>(buffer & ((std::uint64_t{1} << codeSize) - 1));
+        buffer >>= codeSize;
         bitCount -= codeSize;
         return code;
     };
@@ -552,9 +572,17 @@ void cGifReader::pvLzwExpand(std::uint8_t* bits, std::int64_t count) {
         }
     }
 
+    // Between two codes a byte-by-byte read holds fewer than 8 bits (wide
+    // codes are read byte by byte, and an overflow may leave more).
+    const std::int32_t readAhead = wideCodes ? 0 : bitCount / 8;
+    position -= readAhead;
+    blockLeft += readAhead;
+    bitCount -= 8 * readAhead;
+    buffer &= (std::uint64_t{1} << bitCount) - 1;
+
     m_lCodeSize = codeSize;
     m_lMaxCode = maxCode;
-    m_lBitBuffer = static_cast<std::int32_t>(bitBuffer);
+    m_lBitBuffer = static_cast<std::int32_t>(buffer);
     m_lBitCount = bitCount;
     m_lBlockLeft = blockLeft;
     m_lPosition = position;
