@@ -1,0 +1,85 @@
+# Marlowen at a scale factor of 2 (QT_SCALE_FACTOR=2), installed from the
+# .deb. The program's pixels are device-independent pixels: every window
+# (book, turn overlay, viewer), at start, after a drag and with the viewer
+# open, sits at exactly twice its place and size at scale 1 on a screen of
+# the same size in device-independent pixels; and the pages are drawn at
+# the device's resolution, not pixel-doubled.
+#
+# Run by CTest on a 1024x768 screen at scale 1; it runs itself again on a
+# 2048x1536 screen of its own at scale 2 (--scale 2) and compares.
+source "$E2E_SUPPORT/e2e.sh"
+source "$(dirname "$0")/common.sh"
+scale=1
+[ "${1:-}" = "--scale" ] && scale=$2
+
+# Share (0..1) of pixels in a region that differ from a pixel-doubled copy
+# of it: near 0 when the region was drawn at half the device's resolution.
+detail() {  # shot w h x y
+    convert "$E2E_OUT/$1.png" -crop "$2x$3+$4+$5" +repage "$work/region.png"
+    convert "$work/region.png" -sample 50% -sample 200% "$work/doubled.png"
+    local changed
+    changed=$(compare -metric AE "$work/region.png" "$work/doubled.png" null: 2>&1 || true)
+    awk "BEGIN { printf \"%.2f\", $changed / ($2 * $3) }"
+}
+
+# Prints "X Y W H" of every visible window of the program, oldest first.
+program_windows() {
+    local id
+    for id in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null | sort -n); do
+        window_geometry "$id"
+    done
+}
+
+measure() {
+    local s=$scale out="$E2E_OUT/windows-$scale"
+    local demo="$root/usr/lib/marlowen/Demo"
+    marlowen-tool create "$work/photos.alb" "$demo/balloons.jpg" "$demo/beach.jpg" "$demo/sunset.jpg" 2>/dev/null
+    QT_SCALE_FACTOR=$s marlowen "$work/photos.alb" & local pid=$!
+    E2E_PIDS+=($pid)
+    local book bx by
+    book=$(wait_for_book $((457 * s)))
+    sleep 1.5
+    { echo "# start"; program_windows $pid; } >"$out"
+    read -r bx by _ _ < <(window_geometry "$book")
+    shot "start-$s"
+    if [ "$s" = 2 ]; then
+        # Pages at the device's resolution. What else is drawn at half of it
+        # is printed for whoever sharpens it next.
+        local page strip cover
+        page=$(detail "start-2" 360 280 $((bx + 460)) $((by + 40)))
+        strip=$(detail "start-2" 40 280 $((bx + 458)) $((by + 40)))
+        cover=$(detail "start-2" 800 30 $((bx + 56)) $((by + 2)))
+        echo "detail at scale 2 (0 = pixel-doubled): right page $page, binding strip $strip, cover $cover"
+        awk "BEGIN { exit !($page > 0.3) }" || fail "the right page is pixel-doubled at scale 2 ($page)"
+    fi
+
+    xdotool mousemove $((bx + 12 * s)) $((by + 100 * s)) mousedown 1
+    xdotool mousemove $((bx + 37 * s)) $((by + 115 * s)); sleep 0.2
+    xdotool mousemove $((bx + 62 * s)) $((by + 130 * s)); sleep 0.2
+    xdotool mouseup 1; sleep 0.5
+    { echo "# dragged"; program_windows $pid; } >>"$out"
+    read -r bx by _ _ < <(window_geometry "$book")
+
+    # A page click opens the viewer.
+    xdotool mousemove $((bx + 328 * s)) $((by + 94 * s)) click 1
+    sleep 2
+    { echo "# viewer"; program_windows $pid; } >>"$out"
+    shot "viewer-$s"
+    kill $pid; wait $pid 2>/dev/null || true
+
+}
+
+if [ "$scale" = 2 ]; then
+    measure
+    exit 0
+fi
+
+measure
+xvfb-run -a -s "-screen 0 2048x1536x24" bash "$0" --scale 2 || fail "the run at scale 2 failed"
+echo "windows at scale 1:"; cat "$E2E_OUT/windows-1"
+# Every number at scale 2 is twice the one at scale 1.
+doubled=$(awk '/^#/ { print; next } { print 2*$1, 2*$2, 2*$3, 2*$4 }' "$E2E_OUT/windows-1")
+[ "$doubled" = "$(cat "$E2E_OUT/windows-2")" ] || fail "windows at scale 2 are not twice those at scale 1:
+$(diff <(echo "$doubled") "$E2E_OUT/windows-2")"
+[ "$(grep -vc '^#' "$E2E_OUT/windows-1")" -ge 5 ] || fail "too few windows seen: $(cat "$E2E_OUT/windows-1")"
+echo "hidpi e2e: ok"
