@@ -1,0 +1,55 @@
+# Marlowen on a real Wayland compositor (weston, headless, with XWayland):
+# started as the desktop starts it, it runs on X11 through XWayland, where a
+# plain Qt program in the same session runs on Wayland itself; a platform
+# the user chose still wins. Skipped (77) where weston, XWayland or Qt's
+# Wayland plugin is not installed. Input and screenshots are left to the
+# Xvfb tests: weston's headless output has neither a seat nor a screenshot
+# that works without a renderer.
+source "$E2E_SUPPORT/e2e.sh"
+for need in weston Xwayland; do
+    command -v "$need" >/dev/null || { echo "$need is not installed: skipped"; exit 77; }
+done
+ls /usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so >/dev/null 2>&1 \
+    || { echo "Qt's Wayland plugin is not installed: skipped"; exit 77; }
+source "$(dirname "$0")/common.sh"
+
+unset DISPLAY QT_QPA_PLATFORM
+socket="marlowen-e2e-$$"
+weston --backend=headless-backend.so --xwayland --no-config --socket="$socket" --idle-time=0 \
+    --log="$E2E_OUT/weston.log" 2>"$E2E_OUT/weston.err" & E2E_PIDS+=($!)
+xdisplay=""
+for _ in $(seq 1 100); do
+    xdisplay=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$E2E_OUT/weston.log" 2>/dev/null | head -n 1)
+    [ -n "$xdisplay" ] && [ -S "$XDG_RUNTIME_DIR/$socket" ] && break
+    sleep 0.1
+done
+[ -n "$xdisplay" ] || fail "weston started no XWayland: $(cat "$E2E_OUT/weston.log")"
+export WAYLAND_DISPLAY="$socket" DISPLAY="$xdisplay" XDG_SESSION_TYPE=wayland
+
+# X windows of a process on XWayland.
+x_windows_of() { xdotool search --onlyvisible --pid "$1" 2>/dev/null | wc -l; }
+
+# A Qt program with no rule of its own goes to Wayland here.
+"$MARLOWEN_BIN/e2e-desktop" /dev/null >"$E2E_OUT/control.log" 2>&1 & control=$!
+E2E_PIDS+=($control)
+sleep 4
+[ "$(x_windows_of $control)" -eq 0 ] || fail "a plain Qt program ran on X11: the session does not tell the platforms apart"
+kill -0 $control || fail "a plain Qt program did not start on Wayland: $(cat "$E2E_OUT/control.log")"
+
+album="$work/album.alb"
+colour_album "$album" "255,0,0" "0,0,255"
+mapfile -t cmd < <(launch_words "$album")
+"${cmd[@]}" >"$E2E_OUT/default.log" 2>&1 & pid=$!
+E2E_PIDS+=($pid)
+wait_for_book >/dev/null
+n=$(x_windows_of $pid)
+echo "Marlowen shows $n windows on XWayland"
+[ "$n" -ge 2 ] || fail "the book came without its turn overlay: $n windows"
+kill $pid
+
+QT_QPA_PLATFORM=wayland "${cmd[@]}" >"$E2E_OUT/wayland.log" 2>&1 & pid=$!
+E2E_PIDS+=($pid)
+sleep 7   # past the splash: the book would be up by now
+[ "$(x_windows_of $pid)" -eq 0 ] || fail "QT_QPA_PLATFORM=wayland was overridden"
+kill -0 $pid || fail "Marlowen ended on Wayland: $(cat "$E2E_OUT/wayland.log")"
+echo "wayland e2e: ok"
