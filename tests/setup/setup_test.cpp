@@ -94,6 +94,20 @@ TEST(Setups, ControlsStartAsTheWindowIsDesigned)
     EXPECT_EQ(menu, QStringList({"Open Album", "Save Album", "Scan", "-", "About", "-", "Exit"}));
 }
 
+TEST(Setups, ControlsStandOnWhiteInsideAGreyRoundedFrame)
+{
+    ProgramFixture f;
+    QWidget* panel = f.form3->List1->parentWidget();
+    ASSERT_NE(panel, f.form3.get());
+    const QImage look = panel->grab().toImage();
+    const int middle = look.width() / 2;
+    // The frame runs 3 pixels inside the panel; below the picture (280
+    // pixels high) and outside the frame the panel is white.
+    EXPECT_EQ(QColor(look.pixel(middle, 3)), QColor(0xC0, 0xC0, 0xC0));
+    EXPECT_EQ(QColor(look.pixel(middle, look.height() - 4)), QColor(0xC0, 0xC0, 0xC0));
+    EXPECT_EQ(QColor(look.pixel(middle, look.height() - 2)), QColor(Qt::white));
+}
+
 TEST(Setups, FilePatternFollowsTheTypeBoxes)
 {
     ProgramFixture f;
