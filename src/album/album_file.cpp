@@ -151,8 +151,10 @@ AlbumFileError ReadAlbumFile(const std::string& path, Album& album)
     uint16_t rawCount = 0;
     if (!in.ReadU16(rawCount))
         return AlbumFileError::Damaged;
+    // The count is N - 1 as a signed 16-bit number: below -1 is damage, and
+    // 32767 would mean more entries than an album can hold.
     const int lastIndex = static_cast<int16_t>(rawCount);
-    if (lastIndex < -1)
+    if (lastIndex < -1 || lastIndex + 1 > kMaxEntries)
         return AlbumFileError::Damaged;
 
     Album read;

@@ -26,7 +26,7 @@ namespace marlowen {
 enum class AlbumFileError {
     None,
     CannotOpen,
-    Damaged,    // too short for its fields, or a count below zero
+    Damaged,    // too short for its fields, a count below zero or above 32767 entries
     CannotWrite,
     Empty,      // nothing to save
     TooLong,    // a text longer than a record can hold

@@ -170,8 +170,19 @@ TEST_F(AlbumFileTest, DamagedFilesFailAndLeaveTheAlbumAsItWas)
         {"a length past the end", longRecord},
         {"more names than present", std::string("\xff\x7f", 2) + good.substr(2)},
     };
+    std::string tooMany("\xff\x7f", 2);  // 32768 names, all present
+    for (int i = 0; i < kFolderSlotCount; ++i)
+        tooMany += std::string("\x00\x00", 2);
+    for (int i = 0; i < kMaxEntries + 1; ++i)
+        tooMany += std::string("\x01\x00", 2) + "n";
     Album before;
     before.Append("keep.jpg", "/keep/");
+    WriteBytes(Path("many.alb"), tooMany);
+    {
+        Album album = before;
+        EXPECT_EQ(ReadAlbumFile(Path("many.alb"), album), AlbumFileError::Damaged);
+        EXPECT_EQ(album, before);
+    }
     for (const auto& c : cases) {
         WriteBytes(Path("d.alb"), c.bytes);
         Album album = before;
