@@ -26,8 +26,9 @@ done
 [ -n "$xdisplay" ] || fail "weston started no XWayland: $(cat "$E2E_OUT/weston.log")"
 export WAYLAND_DISPLAY="$socket" DISPLAY="$xdisplay" XDG_SESSION_TYPE=wayland
 
-# X windows of a process on XWayland.
-x_windows_of() { xdotool search --onlyvisible --pid "$1" 2>/dev/null | wc -l; }
+# X windows of a process on XWayland. A window that goes while xdotool
+# looks at it makes xdotool fail; it is not counted.
+x_windows_of() { { xdotool search --onlyvisible --pid "$1" 2>/dev/null || true; } | wc -l; }
 
 # A Qt program with no rule of its own goes to Wayland here.
 "$MARLOWEN_BIN/e2e-desktop" /dev/null >"$E2E_OUT/control.log" 2>&1 & control=$!
@@ -41,10 +42,14 @@ colour_album "$album" "255,0,0" "0,0,255"
 mapfile -t cmd < <(launch_words "$album")
 "${cmd[@]}" >"$E2E_OUT/default.log" 2>&1 & pid=$!
 E2E_PIDS+=($pid)
-wait_for_book >/dev/null
-n=$(x_windows_of $pid)
+# The splash first, then the book with its turn overlay.
+for _ in $(seq 1 200); do
+    n=$(x_windows_of $pid)
+    [ "$n" -ge 2 ] && break
+    sleep 0.1
+done
 echo "Marlowen shows $n windows on XWayland"
-[ "$n" -ge 2 ] || fail "the book came without its turn overlay: $n windows"
+[ "$n" -ge 2 ] || fail "Marlowen did not run on X11: $n windows; $(cat "$E2E_OUT/default.log")"
 kill $pid
 
 QT_QPA_PLATFORM=wayland "${cmd[@]}" >"$E2E_OUT/wayland.log" 2>&1 & pid=$!
