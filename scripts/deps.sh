@@ -9,7 +9,8 @@ marlowen_install_deps() {
         test) wanted+=(googletest libgtest-dev libgmock-dev libbenchmark-dev
                        libgif-dev libstb-dev clang libclang-rt-14-dev
                        xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick
-                       desktop-file-utils dpkg-dev file) ;;
+                       desktop-file-utils dpkg-dev file
+                       weston xwayland qt6-wayland libglib2.0-bin) ;;
         esac
     done
     local missing=()

@@ -43,8 +43,9 @@ wait_for_window() {
 wait_for_book() {
     local id w
     for _ in $(seq 1 200); do
-        for id in $(xdotool search --onlyvisible --name '^Marlowen$' 2>/dev/null); do
-            w=$(xdotool getwindowgeometry --shell "$id" | sed -n 's/^WIDTH=//p')
+        for id in $(xdotool search --onlyvisible --name '^Marlowen$' 2>/dev/null || true); do
+            # A window may close between the search and this look (the splash).
+            w=$(xdotool getwindowgeometry --shell "$id" 2>/dev/null | sed -n 's/^WIDTH=//p' || true)
             [ "$w" = "${1:-457}" ] && { echo "$id"; return 0; }
         done
         sleep 0.1
