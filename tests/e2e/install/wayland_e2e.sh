@@ -19,7 +19,8 @@ weston --backend=headless-backend.so --xwayland --no-config --socket="$socket" -
     --log="$E2E_OUT/weston.log" 2>"$E2E_OUT/weston.err" & E2E_PIDS+=($!)
 xdisplay=""
 for _ in $(seq 1 100); do
-    xdisplay=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$E2E_OUT/weston.log" 2>/dev/null | head -n 1)
+    # The log may not exist yet: that is no failure, just not yet.
+    xdisplay=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$E2E_OUT/weston.log" 2>/dev/null | head -n 1 || true)
     [ -n "$xdisplay" ] && [ -S "$XDG_RUNTIME_DIR/$socket" ] && break
     sleep 0.1
 done

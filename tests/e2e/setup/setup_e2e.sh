@@ -138,7 +138,7 @@ xdotool type --delay 30 mine
 xdotool key Return
 sleep 1
 shot overwrite_asked
-asked=$(xdotool search --onlyvisible --name '^Brisvane$' | wc -l)
+asked=$( { xdotool search --onlyvisible --name '^Brisvane$' || true; } | wc -l)
 [ "$asked" -ge 2 ] || fail "no question before overwriting ($asked windows named Brisvane)"
 xdotool key Escape
 sleep 0.5
