@@ -21,6 +21,7 @@
 #include "platform/program_folder.h"
 #include "platform/settings.h"
 #include "platform/twips.h"
+#include "platform/window_drag.h"
 #include "setup/album_list_box.h"
 #include "setup/form3.h"
 #include "turn/form2.h"
@@ -223,11 +224,7 @@ void Form1::CloseViewer()
 
 void Form1::mousePressEvent(QMouseEvent* e)
 {
-    ProgramState& s = app_.state;
-    s.DragOffsetX = RoundHalfEven(TwipsPerPixelX() * e->position().x());
-    s.DragOffsetY = RoundHalfEven(TwipsPerPixelY() * e->position().y());
-    s.Dragging = true;
-    grabMouse();
+    BeginWindowDrag(app_.state, this, e->position());
 }
 
 void Form1::mouseMoveEvent(QMouseEvent* e)
@@ -235,12 +232,7 @@ void Form1::mouseMoveEvent(QMouseEvent* e)
     ProgramState& s = app_.state;
     if (!s.Dragging)
         return;
-    const QPoint cursor = e->globalPosition().toPoint();
-    s.CursorPos.x = cursor.x();
-    s.CursorPos.y = cursor.y();
-    const double left = TwipsPerPixelX() * s.CursorPos.x - s.DragOffsetX;
-    const double top = TwipsPerPixelY() * s.CursorPos.y - s.DragOffsetY;
-    MoveWindow(this, left, top);
+    DragWindowTo(s, this, e->globalPosition().toPoint());
 }
 
 void Form1::mouseReleaseEvent(QMouseEvent*)

@@ -21,6 +21,7 @@
 #include "platform/events.h"
 #include "platform/program_folder.h"
 #include "platform/twips.h"
+#include "platform/window_drag.h"
 #include "turn/form2.h"
 #include "viewer/viewer_rules.h"
 
@@ -372,11 +373,7 @@ void Form4::mousePressEvent(QMouseEvent* e)
         return;
     }
     // The same drag as the book's: the grab point follows the cursor.
-    ProgramState& s = app_.state;
-    s.DragOffsetX = RoundHalfEven(TwipsPerPixelX() * e->position().x());
-    s.DragOffsetY = RoundHalfEven(TwipsPerPixelY() * e->position().y());
-    s.Dragging = true;
-    grabMouse();
+    BeginWindowDrag(app_.state, this, e->position());
 }
 
 void Form4::mouseMoveEvent(QMouseEvent* e)
@@ -395,10 +392,7 @@ void Form4::mouseMoveEvent(QMouseEvent* e)
             unsetCursor();
         return;
     }
-    const QPoint cursor = e->globalPosition().toPoint();
-    s.CursorPos.x = cursor.x();
-    s.CursorPos.y = cursor.y();
-    MoveWindow(this, TwipsPerPixelX() * s.CursorPos.x - s.DragOffsetX, TwipsPerPixelY() * s.CursorPos.y - s.DragOffsetY);
+    DragWindowTo(s, this, e->globalPosition().toPoint());
 }
 
 void Form4::mouseReleaseEvent(QMouseEvent* e)
