@@ -10,6 +10,12 @@ namespace marlowen {
 // many entries.
 inline constexpr int kMaxEntries = 32767;
 
+// The book keeps an empty entry after the last picture when the count is odd,
+// so adding (by hand, by drop or by scan) stops one short of the list's limit
+// and that trailing entry always fits. Albums read from files may still hold
+// kMaxEntries.
+inline constexpr int kMaxAddedEntries = kMaxEntries - 1;
+
 // EntryFolders runs from slot -1 to slot 32768: one slot for every index the
 // list can hold, plus the slot read for the left page when the right page
 // shows entry 0.
