@@ -1,17 +1,40 @@
-// A click on a page opens that page's image in the viewer, at its natural
-// size, directly left of the book (or at the screen's top-left corner when
-// there is no room there).
+// A click on a page opens that page's image in the viewer, directly left of
+// the book (or at the top-left corner of the screen's free area when there
+// is no room there). The window has the picture's natural size, shrunk to
+// fit the screen's free area when it is larger, with the picture's shape.
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
 
 #include "book/form1.h"
 #include "book/program.h"
 #include "pages/picture_loader.h"
+#include "platform/program_folder.h"
 #include "platform/twips.h"
 #include "turn/form2.h"
 #include "viewer/form4.h"
+#include "viewer/viewer_rules.h"
 
 namespace marlowen {
 
 namespace {
+
+// The picture at `path`, upright, at the size its window opens at, decoded
+// at the screen's device pixels. Null when it cannot be read.
+QImage PictureForViewer(const std::string& path, const QRect& available, qreal ratio)
+{
+    const QSize natural = PictureSize(path);
+    if (!natural.isValid() || natural.isEmpty())
+        return {};
+    const WindowExtent e = FitWindowExtent(natural.width(), natural.height(), available.width(), available.height());
+    const QSize device(std::max(1, static_cast<int>(std::lround(e.width * ratio))),
+                       std::max(1, static_cast<int>(std::lround(e.height * ratio))));
+    QImage picture = ReadPictureScaled(path, device);
+    if (!picture.isNull())
+        picture.setDevicePixelRatio(static_cast<qreal>(device.width()) / e.width);
+    return picture;
+}
 
 void OpenInViewer(Program& app, Form1& book, int index)
 {
@@ -21,23 +44,43 @@ void OpenInViewer(Program& app, Form1& book, int index)
         return;
     book.CloseViewer();
 
+    QScreen* screen = book.screen() ? book.screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+
     s.ViewPath = s.album.FullPath(index);
     Canvas& orig = *app.form2->Img_Orig;
-    LoadImageFile(orig, s.ViewPath);  // a picture that fails leaves the fallback's path
+    QImage picture = PictureForViewer(s.ViewPath, available, ratio);
+    if (picture.isNull()) {
+        // The page shows the fallback picture for this entry (an empty name
+        // included); so does the viewer.
+        s.ViewPath = FallbackPicturePath();
+        picture = PictureForViewer(s.ViewPath, available, ratio);
+    }
+    if (picture.isNull())
+        orig.ClearPicture();
+    else
+        orig.SetPicture(picture);
 
     const int w = orig.width();
     const int h = orig.height();
     const double tx = TwipsPerPixelX();
     const double ty = TwipsPerPixelY();
     const float width = static_cast<float>(tx * w);
+    const double height = ty * h;
     const double left = WindowLeft(&book);
     // The viewer loads (and reads ViewPath) as it is created.
     auto* viewer = new Form4(app);
     app.form4 = viewer;
-    if (width <= left)
-        MoveWindow(viewer, left - width, WindowTop(&book), width, ty * h);
-    else
-        MoveWindow(viewer, 0, 0, width, ty * h);
+    if (width <= left - tx * available.left()) {
+        // Beside the book, top-aligned with it, kept above the screen's
+        // bottom edge when the book sits low.
+        const double bottom = ty * (available.y() + available.height());
+        const double top = std::max(ty * available.top(), std::min(WindowTop(&book), bottom - height));
+        MoveWindow(viewer, left - width, top, width, height);
+    } else {
+        MoveWindow(viewer, tx * available.left(), ty * available.top(), width, height);
+    }
     viewer->show();
 
     book.activateWindow();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "album/program_state.h"
+#include "pages/page_cache.h"
 
 namespace marlowen {
 
@@ -22,6 +23,9 @@ struct Program {
     Form2* form2 = nullptr;  // the turn overlay with the work canvases
     Form3* form3 = nullptr;  // the setups window, created on first use
     QPointer<QWidget> form4;  // the image viewer while it is open (deletes itself on close)
+
+    // Page pictures prepared ahead of the turns.
+    PageCache pages;
 
     // The program's arguments, without the program's own name.
     std::vector<std::string> arguments;

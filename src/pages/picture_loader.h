@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 #include <string>
 
 namespace marlowen {
@@ -8,8 +9,20 @@ namespace marlowen {
 class Canvas;
 
 // Reads a BMP, JPEG or GIF (first frame) file, deciding the format by the
-// file's content. A null image means the file could not be read.
+// file's content, upright as its EXIF orientation says. A null image means
+// the file could not be read.
 QImage ReadPicture(const std::string& path);
+
+// The picture's natural size, upright, read from the file's header without
+// decoding it. Invalid when the header cannot be read.
+QSize PictureSize(const std::string& path);
+
+// The picture at `path`, upright, at exactly `size` pixels (its shape is the
+// caller's business). The decoder is asked for the smallest size it serves
+// cheaply that is not smaller than `size` (JPEG decodes at 1/2, 1/4 or 1/8
+// straight from the DCT), and the rest is shrunk by area averaging, never by
+// sampling. A null image means the file could not be read.
+QImage ReadPictureScaled(const std::string& path, QSize size);
 
 // Puts the image at `path` into `target` as its picture. An empty path
 // leaves the target without a picture and is not a failure. When the image

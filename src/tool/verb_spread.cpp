@@ -2,10 +2,11 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QtConcurrent/QtConcurrentRun>
 #include <charconv>
 
 #include "album/album_file.h"
-#include "pages/page_fitting.h"
+#include "pages/page_picture.h"
 #include "pages/picture_loader.h"
 #include "platform/blits.h"
 #include "platform/program_folder.h"
@@ -29,15 +30,16 @@ bool ParseSize(const std::string& s, int& w, int& h)
 }
 
 // One page: the entry's picture (or the fallback picture) fitted to the page.
-QImage RenderPage(const Album& album, int index, QSize size, bool aspect)
+QImage RenderBookPage(const std::string& path, QSize size, bool aspect)
 {
-    QImage page(size, QImage::Format_RGB32);
-    page.fill(Qt::white);
-    const std::string path = album.FullPath(index);
-    QImage picture = path.empty() ? QImage() : ReadPicture(path);
-    if (picture.isNull())
-        picture = ReadPicture(FallbackPicturePath());
-    DrawFitted(page, picture, aspect);
+    const PageLook look{size, 1.0, aspect, qRgb(255, 255, 255)};
+    QImage page = RenderPage(path, look);
+    if (page.isNull())
+        page = RenderPage(FallbackPicturePath(), look);
+    if (page.isNull()) {
+        page = QImage(size, QImage::Format_RGB32);
+        page.fill(look.background);
+    }
     return page;
 }
 
@@ -83,8 +85,10 @@ int VerbSpread(const VerbArgs& args, std::ostream&, std::ostream& err)
         err << "marlowen-tool: index " << index << " is outside the album (0 to " << album.Count() << ")\n";
         return 1;
     }
-    QImage left = RenderPage(album, index - 1, {w, h}, aspect);
-    QImage right = RenderPage(album, index, {w, h}, aspect);
+    // The two pages decode at once, one on each core.
+    QFuture<QImage> leftPage = QtConcurrent::run(RenderBookPage, album.FullPath(index - 1), QSize(w, h), aspect);
+    QImage right = RenderBookPage(album.FullPath(index), {w, h}, aspect);
+    QImage left = leftPage.result();
     DrawStrip(left, "strip_left.png", w - 22);
     DrawStrip(right, "strip_right.png", 0);
 

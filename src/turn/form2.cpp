@@ -3,6 +3,7 @@
 #include <QBackingStore>
 #include <QCheckBox>
 #include <QPalette>
+#include <QTimer>
 
 #include "book/program.h"
 #include "pages/page_fitting.h"
@@ -11,6 +12,7 @@
 #include "platform/color_key.h"
 #include "platform/program_folder.h"
 #include "platform/twips.h"
+#include "setup/album_list_box.h"
 #include "setup/form3.h"
 
 namespace marlowen {
@@ -143,10 +145,58 @@ void Form2::Stretch()
 
 QImage Form2::LoadEntry(int index)
 {
-    std::string path = app_.state.album.FullPath(index);
-    LoadImageFile(*Img_Orig, path);
-    Stretch();
+    const PageLook look = CurrentPageLook();
+    const ProgramState& s = app_.state;
+    // The other page of the spread on screen is prepared meanwhile, so both
+    // pages of a spread decode at once.
+    const int other = index == s.CurrentIndex ? s.CurrentIndex - 1 : s.CurrentIndex;
+    if (other != index)
+        app_.pages.Prefetch({s.album.FullPath(other)}, look);
+
+    QImage page = app_.pages.Take(s.album.FullPath(index), look);
+    if (page.isNull())
+        page = app_.pages.Take(FallbackPicturePath(), look);
+    if (page.isNull()) {
+        // Not even the fallback picture: the page shows its background.
+        Img_Orig->ClearPicture();
+        Stretch();
+    } else {
+        Img_stretch->SetSize(Trabalho->ScaleWidth(), Trabalho->ScaleHeight());
+        Img_stretch->ClearPicture();
+        BitBlt(Img_stretch->Drawing(), 0, 0, Img_stretch->ScaleWidth(), Img_stretch->ScaleHeight(), page, 0, 0);
+        Img_stretch->Refresh();
+    }
+
+    // Once the command that shows this page is over, the neighbouring
+    // spreads are prepared for the next turn.
+    if (!prefetchPosted_) {
+        prefetchPosted_ = true;
+        QTimer::singleShot(0, this, &Form2::PrefetchAround);
+    }
     return Img_stretch->Image();
+}
+
+PageLook Form2::CurrentPageLook() const
+{
+    PageLook look;
+    look.size = QSize(Trabalho->ScaleWidth(), Trabalho->ScaleHeight());
+    look.ratio = Trabalho->Ratio();
+    look.aspect = app_.form3 && app_.form3->Aspect->isChecked();
+    look.background = Img_stretch->BackColor();
+    return look;
+}
+
+void Form2::PrefetchAround()
+{
+    prefetchPosted_ = false;
+    const ProgramState& s = app_.state;
+    const int count = app_.form3 ? app_.form3->List1->ListCount() : s.album.Count();
+    std::vector<std::string> paths;
+    // The next spread first: reading goes forward more often than back.
+    for (int k : {s.CurrentIndex + 2, s.CurrentIndex + 1, s.CurrentIndex - 2, s.CurrentIndex - 3})
+        if (k >= 0 && k < count)
+            paths.push_back(s.album.FullPath(k));
+    app_.pages.Prefetch(paths, CurrentPageLook());
 }
 
 void Form2::StripR(QImage& page) const

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "pages/page_picture.h"
 #include "platform/canvas.h"
 
 namespace marlowen {
@@ -29,8 +30,12 @@ public:
     void Stretch();
 
     // Page rendering: the entry's image fitted to the page, in Img_stretch.
-    // Returns Img_stretch's image.
+    // Returns Img_stretch's image. The spreads before and after the current
+    // one are then prepared ahead, off this thread.
     QImage LoadEntry(int index);
+
+    // How a page looks now: page size, resolution, "Aspect Rate", margins.
+    PageLook CurrentPageLook() const;
 
     // The binding strips drawn onto a page-sized drawing: the right page's
     // along its left edge, the left page's along its right edge (at the
@@ -49,6 +54,9 @@ public:
 private:
     void Form_Load();
     void RepaintUncovered(const QRegion& uncovered);
+    void PrefetchAround();
+
+    bool prefetchPosted_ = false;
 
     Program& app_;
 };

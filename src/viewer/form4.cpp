@@ -107,10 +107,13 @@ void Form4::Form_Load()
 {
     isGif_ = IsGifPath(app_.state.ViewPath);
     if (!isGif_) {
-        // The still image is kept as it is now: the book goes on rendering
-        // pages through Img_Orig while the viewer is open.
-        if (app_.form2)
-            still_ = app_.form2->Img_Orig->Drawing();
+        // The still image is kept as it is now. The book decoded it at the
+        // window's device pixels; its picture keeps them on a high-resolution
+        // screen, where its drawing has the program's pixels only.
+        if (app_.form2) {
+            const Canvas& orig = *app_.form2->Img_Orig;
+            still_ = orig.HasPicture() ? orig.Picture() : orig.Drawing();
+        }
         return;
     }
     loading_ = true;
@@ -305,7 +308,8 @@ void Form4::Form_Resize()
         return;
     }
     SetStretchBltMode(*this, StretchMode::Halftone);
-    StretchBlt(Drawing(), 0, 0, ScaleWidth(), ScaleHeight(), still_, 0, 0, still_.width(), still_.height(), Mode());
+    const QSize source = still_.deviceIndependentSize().toSize();
+    StretchBlt(Drawing(), 0, 0, ScaleWidth(), ScaleHeight(), still_, 0, 0, source.width(), source.height(), Mode());
     Refresh();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <unistd.h>
@@ -45,6 +46,20 @@ int UsableWindowExtent(std::int32_t pixels, int designPixels, int screenPixels)
     if (screenPixels > 0 && pixels > screenPixels)
         return screenPixels;
     return pixels;
+}
+
+WindowExtent FitWindowExtent(int naturalWidth, int naturalHeight, int availableWidth, int availableHeight)
+{
+    if (naturalWidth <= 0 || naturalHeight <= 0 || availableWidth <= 0 || availableHeight <= 0)
+        return {naturalWidth, naturalHeight};
+    if (naturalWidth <= availableWidth && naturalHeight <= availableHeight)
+        return {naturalWidth, naturalHeight};
+    const double scale = std::min(static_cast<double>(availableWidth) / naturalWidth,
+                                  static_cast<double>(availableHeight) / naturalHeight);
+    const auto side = [scale](int natural, int available) {
+        return std::clamp(static_cast<int>(std::lround(natural * scale)), 1, available);
+    };
+    return {side(naturalWidth, availableWidth), side(naturalHeight, availableHeight)};
 }
 
 }  // namespace marlowen

@@ -26,4 +26,15 @@ std::uint64_t PhysicalMemoryBytes();
 // screen's (when the screen's is known, above zero).
 int UsableWindowExtent(std::int32_t pixels, int designPixels, int screenPixels);
 
+// The size a picture's window opens at: the picture's natural size, or, when
+// that does not fit into the available area, the largest size of the same
+// shape that does (each side at least one pixel). Sizes of zero or below
+// are returned as they are.
+struct WindowExtent {
+    int width = 0;
+    int height = 0;
+    bool operator==(const WindowExtent&) const = default;
+};
+WindowExtent FitWindowExtent(int naturalWidth, int naturalHeight, int availableWidth, int availableHeight);
+
 }  // namespace marlowen

@@ -1,0 +1,314 @@
+// Pages from photographs, with 24-megapixel JPEGs (6000 x 4000, photo-like
+// content) made at run time:
+//  - page/ours: one page as the book renders it, against
+//    page/reader_scaled_decode (the reader's scaled decode alone: the floor)
+//    and page/full_decode_and_draw (decoding the whole picture and drawing
+//    it smoothly scaled, as pages were made before);
+//  - tool/spread_24mp against tool/spread_600x400: marlowen-tool spread as
+//    a whole process;
+//  - turn/first_frame_prepared: from the key press to the turn's first
+//    frame with the neighbouring spreads prepared, against
+//    turn/first_frame_unprepared (every page decoded in place);
+//  - viewer/first_paint: from the click on the page to the viewer's first
+//    paint, against reader/full_decode (decoding the photo at full size).
+// Prints the ratios and the goals at the end.
+//
+// Runs on the offscreen platform unless a display is given.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageReader>
+#include <QPainter>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "../../tests/support/program_fixture.h"
+#include "album/album_file.h"
+#include "pages/page_cache.h"
+#include "pages/page_picture.h"
+#include "pages/picture_loader.h"
+#include "photo_fixture.h"
+#include "viewer/form4.h"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+using marlowen::testing::ProgramFixture;
+
+double Seconds(clock_type::time_point since)
+{
+    return std::chrono::duration<double>(clock_type::now() - since).count();
+}
+
+// The photographs, written once.
+struct Scene {
+    QTemporaryDir dir;
+    std::string landscape, portrait, small0, small1;
+    std::string photoAlbum, smallAlbum;
+
+    std::string Path(const char* name) const { return QDir(dir.path()).filePath(name).toStdString(); }
+
+    Scene()
+    {
+        using namespace marlowen::phototest;
+        landscape = Path("landscape.jpg");
+        portrait = Path("portrait.jpg");
+        small0 = Path("small0.jpg");
+        small1 = Path("small1.jpg");
+        WritePhoto(landscape, 6000, 4000, 1);
+        WritePhoto(portrait, 4000, 6000, 6);  // stored 6000 x 4000, turned by EXIF
+        WritePhoto(small0, 600, 400, 1);
+        WritePhoto(small1, 600, 400, 1);
+        photoAlbum = Path("photos.alb");
+        smallAlbum = Path("small.alb");
+        marlowen::Album photos, small;
+        const std::string folder = dir.path().toStdString() + "/";
+        photos.Append("landscape.jpg", folder);
+        photos.Append("portrait.jpg", folder);
+        small.Append("small0.jpg", folder);
+        small.Append("small1.jpg", folder);
+        marlowen::WriteAlbumFile(photoAlbum, photos);
+        marlowen::WriteAlbumFile(smallAlbum, small);
+    }
+};
+Scene* g_scene = nullptr;
+
+const marlowen::PageLook kLook{QSize(200, 150), 1.0, true, 0xFFFFFFFFu};
+
+void BM_PageOurs(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QImage page = marlowen::RenderPage(g_scene->landscape, kLook);
+        benchmark::DoNotOptimize(page);
+    }
+}
+
+void BM_PageFloor(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QImageReader reader(QString::fromStdString(g_scene->landscape));
+        reader.setScaledSize(QSize(750, 500));  // 1/8 from the DCT: the least that covers 200 x 133
+        QImage img = reader.read();
+        benchmark::DoNotOptimize(img);
+    }
+}
+
+void BM_PageFullDecode(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QImageReader reader(QString::fromStdString(g_scene->landscape));
+        reader.setAutoTransform(false);
+        const QImage picture = reader.read().convertToFormat(QImage::Format_RGB32);
+        QImage page(200, 150, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter p(&page);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(0, 8.33f, 200, 133.33f), picture);
+        p.end();
+        benchmark::DoNotOptimize(page);
+    }
+}
+
+void BM_ToolSpread(benchmark::State& state, bool photos)
+{
+    const QString tool = QCoreApplication::applicationDirPath() + "/marlowen-tool";
+    const QString album = QString::fromStdString(photos ? g_scene->photoAlbum : g_scene->smallAlbum);
+    const QString out = QString::fromStdString(g_scene->Path("spread.png"));
+    for (auto _ : state) {
+        const auto start = clock_type::now();
+        QProcess p;
+        p.start(tool, {"spread", album, "1", out, "--aspect"});
+        if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+            state.SkipWithError("marlowen-tool spread failed");
+            return;
+        }
+        state.SetIterationTime(Seconds(start));
+    }
+}
+
+// A book on an album of photographs: landscape, portrait, landscape,
+// portrait.
+struct PhotoBook {
+    ProgramFixture f;
+    PhotoBook()
+    {
+        marlowen::Album album;
+        for (int i = 0; i < 4; ++i) {
+            const std::string name = "photo" + std::to_string(i) + ".jpg";
+            QFile::copy(QString::fromStdString(i % 2 ? g_scene->portrait : g_scene->landscape),
+                        QString::fromStdString(f.scratch.Path(name)));
+            album.Append(name, f.scratch.Path());
+        }
+        f.form3->List1->ReplaceAlbum(album);
+        f.form3->Aspect->setChecked(true);
+        f.StartBook();
+        f.form3->Command3_Click();
+        Settle();
+    }
+    void Settle()
+    {
+        QCoreApplication::processEvents();
+        f.app.pages.WaitForIdle();
+    }
+};
+
+void BM_TurnFirstFrame(benchmark::State& state, bool prepared)
+{
+    PhotoBook book;
+    marlowen::Canvas* right = book.f.form2->picDST[0];
+    marlowen::Canvas* left = book.f.form2->picDST[1];
+    bool forward = true;
+    for (auto _ : state) {
+        if (!prepared)
+            book.f.app.pages.Clear();
+        std::optional<double> first;
+        const auto start = clock_type::now();
+        auto note = [&] {
+            if (!first)
+                first = Seconds(start);
+        };
+        // The first frame lands on the right canvas going forward, on the
+        // left one going back.
+        auto c = QObject::connect(forward ? right : left, &marlowen::Canvas::Refreshed, note);
+        QTest::keyClick(book.f.form1.get(), forward ? Qt::Key_Left : Qt::Key_Right);
+        QObject::disconnect(c);
+        if (!first) {
+            state.SkipWithError("the turn drew no frame");
+            return;
+        }
+        state.SetIterationTime(*first);
+        forward = !forward;
+        book.Settle();
+    }
+}
+
+void BM_ViewerFirstPaint(benchmark::State& state)
+{
+    PhotoBook book;
+    for (auto _ : state) {
+        std::optional<double> first;
+        const auto start = clock_type::now();
+        book.f.app.state.CurrentIndex = 1;  // the landscape photo on the left page
+        book.f.form1->PagESQ_Click();
+        QPointer<QWidget> viewer = book.f.app.form4.data();
+        if (!viewer) {
+            state.SkipWithError("no viewer");
+            return;
+        }
+        struct Watch : QObject {
+            std::function<void()> onPaint;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    onPaint();
+                return false;
+            }
+        } watch;
+        watch.onPaint = [&] {
+            if (!first)
+                first = Seconds(start);
+        };
+        viewer->installEventFilter(&watch);
+        QElapsedTimer waited;
+        waited.start();
+        while (!first && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (viewer)
+            viewer->removeEventFilter(&watch);
+        if (!first) {
+            state.SkipWithError("the viewer never painted");
+            return;
+        }
+        state.SetIterationTime(*first);
+        book.f.form1->CloseViewer();
+        QCoreApplication::processEvents();
+    }
+}
+
+void BM_FullDecode(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QImage img = marlowen::ReadPicture(g_scene->landscape);
+        benchmark::DoNotOptimize(img);
+    }
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            real_[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void PrintRatios() const
+    {
+        std::printf("\nratio of times, ours / peer\n");
+        const std::pair<const char*, const char*> pairs[] = {
+            {"page/ours", "page/reader_scaled_decode"},
+            {"page/ours", "page/full_decode_and_draw"},
+            {"tool/spread_24mp", "tool/spread_600x400"},
+            {"turn/first_frame_prepared", "turn/first_frame_unprepared"},
+            {"viewer/first_paint", "reader/full_decode"},
+        };
+        for (const auto& [ours, peer] : pairs) {
+            if (!real_.count(ours) || !real_.count(peer))
+                continue;
+            std::printf("  %-28s vs %-28s %8.3f\n", ours, peer, real_.at(ours) / real_.at(peer));
+        }
+        std::printf("goals: page <= 1.3 x floor; tool spread <= 3 x small; first frame <= 20 ms; "
+                    "viewer first paint < 150 ms\n");
+        for (const char* name : {"turn/first_frame_prepared", "viewer/first_paint"})
+            if (real_.count(name))
+                std::printf("  %-28s %8.1f ms\n", name, real_.at(name));
+    }
+
+private:
+    std::map<std::string, double> real_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const auto ms = benchmark::kMillisecond;
+
+    benchmark::RegisterBenchmark("page/ours", BM_PageOurs)->Unit(ms)->MinTime(2.0);
+    benchmark::RegisterBenchmark("page/reader_scaled_decode", BM_PageFloor)->Unit(ms)->MinTime(2.0);
+    benchmark::RegisterBenchmark("page/full_decode_and_draw", BM_PageFullDecode)->Unit(ms)->Iterations(3);
+    benchmark::RegisterBenchmark("tool/spread_24mp", BM_ToolSpread, true)->UseManualTime()->Unit(ms)->Iterations(8);
+    benchmark::RegisterBenchmark("tool/spread_600x400", BM_ToolSpread, false)->UseManualTime()->Unit(ms)->Iterations(8);
+    benchmark::RegisterBenchmark("turn/first_frame_prepared", BM_TurnFirstFrame, true)
+        ->UseManualTime()->Unit(ms)->Iterations(6);
+    benchmark::RegisterBenchmark("turn/first_frame_unprepared", BM_TurnFirstFrame, false)
+        ->UseManualTime()->Unit(ms)->Iterations(4);
+    benchmark::RegisterBenchmark("viewer/first_paint", BM_ViewerFirstPaint)->UseManualTime()->Unit(ms)->Iterations(6);
+    benchmark::RegisterBenchmark("reader/full_decode", BM_FullDecode)->Unit(ms)->Iterations(3);
+
+    benchmark::Initialize(&argc, argv);
+    auto scene = std::make_unique<Scene>();
+    g_scene = scene.get();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    g_scene = nullptr;
+    scene.reset();
+    return 0;
+}

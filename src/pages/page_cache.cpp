@@ -1,0 +1,108 @@
+#include "pages/page_cache.h"
+
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+
+namespace marlowen {
+
+PageCache::PageCache(int capacity) : capacity_(std::max(1, capacity))
+{
+    // One worker per core; the turn itself keeps the user-interface thread.
+    workers_.setMaxThreadCount(std::max(1, std::min(2, QThread::idealThreadCount())));
+}
+
+PageCache::~PageCache()
+{
+    workers_.clear();
+    workers_.waitForDone();
+}
+
+PageCache::Stamp PageCache::StampOf(const std::string& path)
+{
+    const QFileInfo info(QString::fromStdString(path));
+    if (!info.exists())
+        return {};
+    return {info.size(), info.lastModified()};
+}
+
+PageCache::Entry* PageCache::Find(const std::string& path, const PageLook& look, const Stamp& stamp)
+{
+    for (Entry& e : entries_)
+        if (e.path == path && e.look == look && e.stamp == stamp)
+            return &e;
+    return nullptr;
+}
+
+const PageCache::Entry* PageCache::Find(const std::string& path, const PageLook& look, const Stamp& stamp) const
+{
+    return const_cast<PageCache*>(this)->Find(path, look, stamp);
+}
+
+void PageCache::MakeRoom()
+{
+    while (static_cast<int>(entries_.size()) >= capacity_) {
+        // A page still being prepared is dropped only when every page is;
+        // its worker finishes and the result is let go.
+        auto victim = entries_.end();
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            const bool better = victim == entries_.end() ||
+                                (it->page.isFinished() && !victim->page.isFinished()) ||
+                                (it->page.isFinished() == victim->page.isFinished() && it->lastUse < victim->lastUse);
+            if (better)
+                victim = it;
+        }
+        entries_.erase(victim);
+    }
+}
+
+QImage PageCache::Take(const std::string& path, const PageLook& look)
+{
+    if (path.empty())
+        return {};
+    const Stamp stamp = StampOf(path);
+    if (Entry* e = Find(path, look, stamp)) {
+        e->lastUse = ++clock_;
+        return e->page.result();
+    }
+    QImage page = RenderPage(path, look);
+    MakeRoom();
+    entries_.push_back({path, look, stamp, QtFuture::makeReadyFuture(page), ++clock_});
+    return page;
+}
+
+void PageCache::Prefetch(const std::vector<std::string>& paths, const PageLook& look)
+{
+    for (const std::string& path : paths) {
+        if (path.empty())
+            continue;
+        const Stamp stamp = StampOf(path);
+        if (Entry* e = Find(path, look, stamp)) {
+            e->lastUse = ++clock_;
+            continue;
+        }
+        MakeRoom();
+        QFuture<QImage> page = QtConcurrent::run(&workers_, [path, look] { return RenderPage(path, look); });
+        entries_.push_back({path, look, stamp, std::move(page), ++clock_});
+    }
+}
+
+bool PageCache::IsReady(const std::string& path, const PageLook& look) const
+{
+    const Entry* e = Find(path, look, StampOf(path));
+    return e && e->page.isFinished();
+}
+
+void PageCache::WaitForIdle()
+{
+    for (Entry& e : entries_)
+        e.page.waitForFinished();
+}
+
+void PageCache::Clear()
+{
+    workers_.clear();
+    entries_.clear();
+}
+
+}  // namespace marlowen

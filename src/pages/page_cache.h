@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QDateTime>
+#include <QFuture>
+#include <QImage>
+#include <QThreadPool>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pages/page_picture.h"
+
+namespace marlowen {
+
+// Pages prepared ahead of need. The spreads around the one on screen are
+// rendered on worker threads, so that a turn finds its pages ready; a page
+// that was not asked for in time is rendered at once on the caller's
+// thread. A worker gets a path and a page look and returns an image: it
+// never sees a window or the album.
+//
+// At most `capacity` pages are kept, ready or being prepared; the least
+// recently used one goes first. A page is only used while its file is
+// unchanged (same size and modification time).
+class PageCache {
+public:
+    explicit PageCache(int capacity = 8);
+    ~PageCache();
+    PageCache(const PageCache&) = delete;
+    PageCache& operator=(const PageCache&) = delete;
+
+    // The page of `path` in `look`, as RenderPage gives it (null when the
+    // picture cannot be read). Waits for a page that is being prepared
+    // rather than starting it again.
+    QImage Take(const std::string& path, const PageLook& look);
+
+    // Starts preparing the pages of these paths in `look`, in this order,
+    // unless they are at hand already. Empty paths are skipped.
+    void Prefetch(const std::vector<std::string>& paths, const PageLook& look);
+
+    // Whether the page is ready now, without waiting (for tests and
+    // benchmarks).
+    bool IsReady(const std::string& path, const PageLook& look) const;
+
+    // Waits until nothing is being prepared.
+    void WaitForIdle();
+
+    // Forgets every page (those being prepared finish unseen).
+    void Clear();
+
+    int Capacity() const { return capacity_; }
+    int Size() const { return static_cast<int>(entries_.size()); }
+
+private:
+    struct Stamp {
+        std::int64_t bytes = -1;
+        QDateTime modified;
+        bool operator==(const Stamp&) const = default;
+    };
+    struct Entry {
+        std::string path;
+        PageLook look;
+        Stamp stamp;
+        QFuture<QImage> page;
+        std::uint64_t lastUse = 0;
+    };
+
+    static Stamp StampOf(const std::string& path);
+    Entry* Find(const std::string& path, const PageLook& look, const Stamp& stamp);
+    const Entry* Find(const std::string& path, const PageLook& look, const Stamp& stamp) const;
+    void MakeRoom();
+
+    int capacity_;
+    std::uint64_t clock_ = 0;
+    std::vector<Entry> entries_;
+    QThreadPool workers_;
+};
+
+}  // namespace marlowen

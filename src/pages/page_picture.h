@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <string>
+
+namespace marlowen {
+
+// What a page looks like apart from its picture: its size in the program's
+// pixels, how many device pixels each of those is, whether the picture keeps
+// its proportions, and the colour of the margins.
+struct PageLook {
+    QSize size;
+    qreal ratio = 1.0;
+    bool aspect = false;
+    QRgb background = 0xFFFFFFFFu;
+
+    bool operator==(const PageLook&) const = default;
+};
+
+// The picture at `path` fitted onto a page of `look`, at the page's device
+// pixels, over its background. The picture is placed by its natural size
+// (read from the file's header) and decoded no larger than the page needs.
+// A null image means the picture could not be read. Touches nothing but the
+// file, so it may run on any thread.
+QImage RenderPage(const std::string& path, const PageLook& look);
+
+}  // namespace marlowen

@@ -1,0 +1,82 @@
+# Phone photographs (24 megapixels, one landscape, one portrait stored on its
+# side with an EXIF orientation) in the book and the viewer: both pages show
+# their photo upright; a click on a page opens a viewer inside the screen
+# with the photo's shape, upright. With E2E_WM=openbox the same runs under a
+# reparenting window manager.
+source "$E2E_SUPPORT/e2e.sh"
+
+work=$(mktemp -d)
+trap 'e2e_cleanup; rm -rf "$work"' EXIT
+
+"$MARLOWEN_BIN/e2e-photo" "$work/landscape.jpg" 6000 4000 1 || fail "could not make the landscape photo"
+"$MARLOWEN_BIN/e2e-photo" "$work/portrait.jpg" 4000 6000 6 || fail "could not make the portrait photo"
+"$MARLOWEN_BIN/marlowen-tool" create "$work/photos.alb" "$work/landscape.jpg" "$work/portrait.jpg" 2>/dev/null
+
+if [ "${E2E_WM:-}" = openbox ]; then
+    command -v openbox >/dev/null || fail "openbox is not installed"
+    openbox --sm-disable >/dev/null 2>&1 & E2E_PIDS+=($!)
+    for _ in $(seq 1 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.1
+    done
+    xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+fi
+
+start_desktop
+"$MARLOWEN_BIN/marlowen" "$work/photos.alb" & E2E_PIDS+=($!)
+book=$(wait_for_book)
+read -r sw sh < <(xdotool getdisplaygeometry)
+
+# Sky is blue at the top of an upright photo, earth brown at its bottom.
+is_sky() { local IFS=,; read -r r g b <<<"$1"; (( b > r + 60 && b > g + 20 )); }
+is_earth() { local IFS=,; read -r r g b <<<"$1"; (( r > b + 40 && g > b )); }
+is_marker() { near "$1" "220,30,30" 2500; }
+
+# The pages, once drawn: entry 0 (landscape) left, entry 1 (portrait) right.
+read -r bx by bw bh < <(window_geometry "$book")
+for _ in $(seq 1 100); do
+    shot book
+    is_sky "$(pixel book $((bx + 128)) $((by + 30)))" && is_sky "$(pixel book $((bx + 328)) $((by + 30)))" && break
+    sleep 0.1
+done
+for page in 128 328; do
+    top=$(pixel book $((bx + page)) $((by + 30))); bottom=$(pixel book $((bx + page)) $((by + 160)))
+    is_sky "$top" || fail "page at +$page shows $top at its top, not sky: the photo is not upright"
+    is_earth "$bottom" || fail "page at +$page shows $bottom at its bottom, not earth"
+done
+
+# The viewer, once it shows: the visible program window that is not the book.
+find_viewer() {
+    local id
+    for _ in $(seq 1 100); do
+        for id in $(xdotool search --onlyvisible --class marlowen 2>/dev/null); do
+            [ "$id" = "$book" ] && continue
+            g=$(window_geometry "$id" 2>/dev/null) || continue
+            read -r _ _ w h <<<"$g"
+            [ "$w" -gt 100 ] && [ "$h" -gt 100 ] && [ "$w" != "$bw" ] && { echo "$id"; return 0; }
+        done
+        sleep 0.1
+    done
+    return 1
+}
+
+# Opens the page's photo and checks the viewer: inside the screen, the
+# photo's shape (w:h as ew:eh), upright.
+check_viewer() {  # name page-x expected-w expected-h
+    xdotool mousemove $((bx + $2)) $((by + 94)) click 1
+    viewer=$(find_viewer) || fail "$1: no viewer after the click"
+    sleep 0.5
+    read -r vx vy vw vh < <(window_geometry "$viewer")
+    echo "$1: viewer $vw x $vh at $vx,$vy on a $sw x $sh screen"
+    [ "$vx" -ge 0 ] && [ "$vy" -ge 0 ] && [ $((vx + vw)) -le "$sw" ] && [ $((vy + vh)) -le "$sh" ] ||
+        fail "$1: viewer $vw x $vh at $vx,$vy is not inside the $sw x $sh screen"
+    [ "$vw" -eq "$3" ] && [ "$vh" -eq "$4" ] || fail "$1: viewer is $vw x $vh, expected $3 x $4"
+    shot "$1"
+    is_marker "$(pixel "$1" $((vx + 4)) $((vy + 4)))" || fail "$1: top-left shows $(pixel "$1" $((vx + 4)) $((vy + 4))), not the marker"
+    is_sky "$(pixel "$1" $((vx + vw / 2)) $((vy + vh / 10)))" || fail "$1: no sky at the top"
+    is_earth "$(pixel "$1" $((vx + vw / 2)) $((vy + vh * 9 / 10)))" || fail "$1: no earth at the bottom"
+}
+# 1024 x 768 screen: 4000 x 6000 fits as 512 x 768, 6000 x 4000 as 1024 x 683.
+check_viewer portrait-viewer 328 $((sh * 2 / 3)) "$sh"
+check_viewer landscape-viewer 128 "$sw" $(((sw * 2 + 1) / 3))
+echo "photos e2e (${E2E_WM:-bare}): ok"

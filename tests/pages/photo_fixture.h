@@ -1,0 +1,116 @@
+#pragma once
+
+// Photographs as phones make them, generated at run time: a sky that
+// darkens upwards, hills, a textured field with sensor noise, a few hard
+// edges, stored as JPEG with an EXIF orientation tag. "Up" is always where
+// the sky is: blue at the top of the upright picture, brown earth at the
+// bottom, and a red marker in the upright top-left corner.
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QTransform>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+namespace marlowen::phototest {
+
+// The upright scene, w x h pixels.
+inline QImage UprightScene(int w, int h, std::uint32_t seed = 1)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    std::uint32_t noise = seed * 2654435761u + 1;
+    const int horizon = h * 45 / 100;
+    const int marker = std::max(2, std::min(w, h) / 12);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        // The hills' edge wanders a little with x.
+        for (int x = 0; x < w; ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            const int grain = static_cast<int>((noise >> 27) & 15) - 8;  // sensor noise
+            const int hill = horizon + static_cast<int>((h / 14) * std::sin(x * 6.0 / w) * std::sin(x * 2.3 / w + 1));
+            int r, g, b;
+            if (x < marker && y < marker) {
+                r = 220, g = 30, b = 30;  // the top-left marker
+            } else if (y < hill) {
+                const int t = 255 * y / std::max(1, hill);
+                r = 40 + t / 3, g = 90 + t / 3, b = 200 + t / 8;  // sky
+            } else {
+                // A field with furrows: fine texture that a bad shrink turns to moiré.
+                const int furrow = ((x + y / 3) / 3) % 2 ? 18 : -18;
+                r = 130 + furrow, g = 90 + furrow / 2, b = 50;
+            }
+            line[x] = qRgb(std::clamp(r + grain, 0, 255), std::clamp(g + grain, 0, 255), std::clamp(b + grain, 0, 255));
+        }
+    }
+    return img;
+}
+
+// The stored pixels that EXIF `orientation` turns into `upright`.
+inline QImage StoredFor(const QImage& upright, int orientation)
+{
+    // The inverse of each orientation's transformation.
+    switch (orientation) {
+    case 2: return upright.mirrored(true, false);
+    case 3: return upright.transformed(QTransform().rotate(180));
+    case 4: return upright.mirrored(false, true);
+    case 5: return upright.transformed(QTransform().rotate(90)).mirrored(true, false);   // transpose
+    case 6: return upright.transformed(QTransform().rotate(-90));
+    case 7: return upright.transformed(QTransform().rotate(-90)).mirrored(true, false);  // transverse
+    case 8: return upright.transformed(QTransform().rotate(90));
+    default: return upright;
+    }
+}
+
+// An EXIF segment (APP1) holding only the orientation tag, big-endian.
+inline QByteArray ExifOrientationSegment(int orientation)
+{
+    QByteArray tiff("MM\x00\x2A\x00\x00\x00\x08", 8);                      // header, IFD0 at 8
+    tiff += QByteArray("\x00\x01", 2);                                        // one entry
+    tiff += QByteArray("\x01\x12\x00\x03\x00\x00\x00\x01", 8);               // Orientation, SHORT, 1
+    tiff += static_cast<char>(0);
+    tiff += static_cast<char>(orientation);
+    tiff += QByteArray(2, '\0');                                              // value padding
+    tiff += QByteArray(4, '\0');                                              // no next IFD
+    const QByteArray payload = QByteArray("Exif\x00\x00", 6) + tiff;
+    const int length = static_cast<int>(payload.size()) + 2;
+    QByteArray segment;
+    segment += static_cast<char>(0xFF);
+    segment += static_cast<char>(0xE1);
+    segment += static_cast<char>(length >> 8);
+    segment += static_cast<char>(length & 0xFF);
+    return segment + payload;
+}
+
+// JPEG bytes of `stored`, tagged with `orientation` (0: no EXIF at all).
+inline QByteArray Jpeg(const QImage& stored, int orientation, int quality = 90)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    writer.write(stored);
+    buffer.close();
+    if (orientation > 0)
+        bytes.insert(2, ExifOrientationSegment(orientation));  // right after SOI
+    return bytes;
+}
+
+inline bool WriteBytes(const std::string& path, const QByteArray& bytes)
+{
+    QFile f(QString::fromStdString(path));
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A photograph of upright size w x h, stored as a phone stores it with
+// `orientation`, written to `path`.
+inline bool WritePhoto(const std::string& path, int w, int h, int orientation, int quality = 90)
+{
+    return WriteBytes(path, Jpeg(StoredFor(UprightScene(w, h), orientation), orientation, quality));
+}
+
+}  // namespace marlowen::phototest
