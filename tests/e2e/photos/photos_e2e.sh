@@ -45,12 +45,14 @@ for page in 128 328; do
     is_earth "$bottom" || fail "page at +$page shows $bottom at its bottom, not earth"
 done
 
-# The viewer, once it shows: the visible program window that is not the book.
+# The viewer, once it shows: the visible program window that is neither the
+# book nor the viewer it replaced.
+viewer=""
 find_viewer() {
     local id
     for _ in $(seq 1 100); do
         for id in $(xdotool search --onlyvisible --class marlowen 2>/dev/null); do
-            [ "$id" = "$book" ] && continue
+            [ "$id" = "$book" ] || [ "$id" = "$viewer" ] && continue
             g=$(window_geometry "$id" 2>/dev/null) || continue
             read -r _ _ w h <<<"$g"
             [ "$w" -gt 100 ] && [ "$h" -gt 100 ] && [ "$w" != "$bw" ] && { echo "$id"; return 0; }
@@ -78,5 +80,13 @@ check_viewer() {  # name page-x expected-w expected-h
 }
 # 1024 x 768 screen: 4000 x 6000 fits as 512 x 768, 6000 x 4000 as 1024 x 683.
 check_viewer portrait-viewer 328 $((sh * 2 / 3)) "$sh"
+# The book kept the keyboard: Esc there closes the viewer, which covers the
+# left page.
+xdotool key Escape
+for _ in $(seq 1 50); do
+    xdotool search --onlyvisible --class marlowen 2>/dev/null | grep -qx "$viewer" || break
+    sleep 0.1
+done
+! xdotool search --onlyvisible --class marlowen 2>/dev/null | grep -qx "$viewer" || fail "Esc in the book left the viewer open"
 check_viewer landscape-viewer 128 "$sw" $(((sw * 2 + 1) / 3))
 echo "photos e2e (${E2E_WM:-bare}): ok"
