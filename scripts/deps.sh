@@ -10,6 +10,7 @@ marlowen_install_deps() {
                        libgif-dev libstb-dev clang libclang-rt-14-dev
                        xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick
                        desktop-file-utils dpkg-dev file
+                       appstream groff man-db
                        weston xwayland qt6-wayland libglib2.0-bin
                        openbox) ;;
         esac

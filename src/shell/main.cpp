@@ -19,6 +19,8 @@ int main(int argc, char* argv[])
     QApplication qapp(argc, argv);
     QApplication::setApplicationName("Marlowen");
     QApplication::setOrganizationName("Brisvane");
+    // The launcher's name, so that the desktop matches the windows to it.
+    QGuiApplication::setDesktopFileName("net.brisvane.marlowen");
     QApplication::setQuitOnLastWindowClosed(false);
 
     marlowen::Program app;

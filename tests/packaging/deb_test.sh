@@ -43,9 +43,12 @@ expected() {
              Demo/Demo.alb "${demo[@]/#/Demo/}"; do
         echo "usr/$prog/$f"
     done
-    echo "usr/share/applications/marlowen.desktop"
+    echo "usr/share/applications/net.brisvane.marlowen.desktop"
     echo "usr/share/mime/packages/marlowen.xml"
     echo "usr/share/doc/marlowen/README.md"
+    echo "usr/share/metainfo/net.brisvane.marlowen.metainfo.xml"
+    echo "usr/share/man/man1/marlowen.1.gz"
+    echo "usr/share/man/man1/marlowen-tool.1.gz"
     for s in 16 32 48 64 128 256; do
         echo "usr/share/icons/hicolor/${s}x${s}/apps/marlowen.png"
         echo "usr/share/icons/hicolor/${s}x${s}/mimetypes/application-x-marlowen-album.png"
@@ -74,7 +77,7 @@ leaks=$(grep -rlF "$MARLOWEN_SOURCE/" "$root" --exclude=README.md || true)
 
 # The launcher is valid as installed, and the demo album names the pictures
 # where the package puts them.
-desktop-file-validate "$root/usr/share/applications/marlowen.desktop" || fail "installed launcher invalid"
+desktop-file-validate "$root/usr/share/applications/net.brisvane.marlowen.desktop" || fail "installed launcher invalid"
 listed=$("$root/usr/bin/marlowen-tool" list "$root/usr/$prog/Demo/Demo.alb")
 [ "$listed" = "$(printf "/usr/$prog/Demo/%s\n" "${demo[@]}")" ] || fail "the demo album lists:
 $listed"

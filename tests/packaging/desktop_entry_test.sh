@@ -1,7 +1,7 @@
 # The launcher passes the freedesktop.org checks, starts the program with the
 # chosen file, and names the album type that the MIME package declares.
 source ./common.sh
-entry="$PACKAGING/marlowen.desktop"
+entry="$PACKAGING/net.brisvane.marlowen.desktop"
 
 out=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $out"
 [ -z "$out" ] || fail "desktop-file-validate has remarks: $out"

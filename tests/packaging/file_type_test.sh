@@ -6,7 +6,7 @@ source ./common.sh
 data="$scratch/share"
 mkdir -p "$data/mime/packages" "$data/applications"
 cp "$PACKAGING/marlowen-album.xml" "$data/mime/packages/marlowen.xml"
-cp "$PACKAGING/marlowen.desktop" "$data/applications/"
+cp "$PACKAGING/net.brisvane.marlowen.desktop" "$data/applications/"
 export XDG_DATA_HOME="$scratch/home" XDG_DATA_DIRS="$data:/usr/share"
 mkdir -p "$XDG_DATA_HOME"
 
@@ -20,7 +20,7 @@ others=$(grep -i ':\*\.alb$' /usr/share/mime/globs2 || true)
 [ -z "$others" ] || fail "*.alb is also claimed by: $others"
 
 update-desktop-database "$data/applications"
-grep -qx 'application/x-marlowen-album=marlowen.desktop;' "$data/applications/mimeinfo.cache" \
+grep -qx 'application/x-marlowen-album=net.brisvane.marlowen.desktop;' "$data/applications/mimeinfo.cache" \
     || fail "the launcher is not registered for albums: $(cat "$data/applications/mimeinfo.cache")"
 
 # What a GIO file manager decides on a double click: the type by the file's
@@ -36,7 +36,7 @@ if command -v gio >/dev/null; then
         [ "$type" = "application/x-marlowen-album" ] || fail "$name is seen as '$type'"
     done
     chosen=$(gio mime application/x-marlowen-album)
-    [[ "$chosen" == *"Default application for"*": marlowen.desktop"* ]] || fail "no application for albums: $chosen"
+    [[ "$chosen" == *"Default application for"*": net.brisvane.marlowen.desktop"* ]] || fail "no application for albums: $chosen"
 else
     echo "gio is not installed: the file-manager lookup was not tried"
 fi

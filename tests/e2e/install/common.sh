@@ -10,7 +10,7 @@ debs=("$MARLOWEN_PACKAGES"/marlowen_*.deb)
 root="$work/root"
 dpkg-deb -x "${debs[0]}" "$root"
 export PATH="$root/usr/bin:$PATH"
-entry="$root/usr/share/applications/marlowen.desktop"
+entry="$root/usr/share/applications/net.brisvane.marlowen.desktop"
 
 # The launcher's command line with %f replaced by the file, one word a line
 # (the Exec line of our launcher needs no quoting rules beyond words).
