@@ -22,6 +22,7 @@
 #include "platform/settings.h"
 #include "platform/twips.h"
 #include "platform/window_drag.h"
+#include "setup/album_drop.h"
 #include "setup/album_list_box.h"
 #include "setup/form3.h"
 #include "turn/form2.h"
@@ -74,6 +75,8 @@ Form1::Form1(Program& program)
         page->Cls();
     }
     connect(PagDIR, &Canvas::Click, this, &Form1::PagDIR_Click);
+    for (Canvas* page : {PagESQ, PagDIR})
+        AcceptFileDrops(page, [this](const std::vector<std::string>& paths) { DropOnBook(app_, paths); });
     connect(PagESQ, &Canvas::Click, this, &Form1::PagESQ_Click);
 
     QFont counterFont("Microsoft Sans Serif");

@@ -95,6 +95,22 @@ std::vector<std::string> SplitPatterns(const std::string& patterns)
     return out;
 }
 
+std::vector<std::string> PatternFiles(const std::string& folder, const std::string& patterns)
+{
+    std::vector<std::string> split = SplitPatterns(patterns);
+    std::vector<std::string> names;
+    if (split.empty())
+        return names;
+    // The folder tree marks matches in a 32-bit mask.
+    if (split.size() > 32)
+        split.resize(32);
+    FolderTree tree(std::move(split));
+    for (FolderListing::File& file : tree.Root(folder).files)
+        if (!Hidden(file.name))
+            names.push_back(std::move(file.name));
+    return names;
+}
+
 std::string NormalFolder(const std::string& path)
 {
     std::error_code ec;
@@ -196,18 +212,11 @@ void FileListBox::SetPattern(const std::string& pattern)
 void FileListBox::Refresh()
 {
     clear();
-    std::vector<std::string> patterns = SplitPatterns(pattern_);
-    if (path_.empty() || patterns.empty())
+    if (path_.empty())
         return;
-    // The folder tree marks matches in a 32-bit mask.
-    if (patterns.size() > 32)
-        patterns.resize(32);
-    FolderTree tree(std::move(patterns));
-    for (const FolderListing::File& file : tree.Root(WithTrailingSeparator(path_)).files) {
-        if (Hidden(file.name))
-            continue;
-        auto* item = new QListWidgetItem(QString::fromStdString(file.name), this);
-        item->setData(kBytesRole, Bytes(file.name));
+    for (const std::string& name : PatternFiles(WithTrailingSeparator(path_), pattern_)) {
+        auto* item = new QListWidgetItem(QString::fromStdString(name), this);
+        item->setData(kBytesRole, Bytes(name));
     }
 }
 

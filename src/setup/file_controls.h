@@ -9,6 +9,11 @@ namespace marlowen {
 // The patterns of a list such as "*.BMP;*.JPG", empty ones left out.
 std::vector<std::string> SplitPatterns(const std::string& patterns);
 
+// The files of a folder (a path ending in the separator) whose names match
+// a pattern list such as "*.BMP;*.JPG", in the order a folder search gives
+// them, hidden files left out: what the file list shows of the folder.
+std::vector<std::string> PatternFiles(const std::string& folder, const std::string& patterns);
+
 // A folder without its trailing separator, made absolute and normal; the
 // root stays "/".
 std::string NormalFolder(const std::string& path);

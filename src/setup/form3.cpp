@@ -28,6 +28,7 @@
 #include "platform/program_folder.h"
 #include "platform/settings.h"
 #include "platform/twips.h"
+#include "setup/album_drop.h"
 #include "setup/album_list_box.h"
 #include "setup/file_controls.h"
 #include "turn/form2.h"
@@ -223,6 +224,9 @@ void Form3::BuildControls(QWidget* panel)
     List1 = new AlbumListBox(app_.state, panel);
     List1->setGeometry(rightX, listsTop, rightW, okTop - 8 - listsTop);
     List1->installEventFilter(this);
+    AcceptFileDrops(List1->viewport(), [this](const std::vector<std::string>& paths) {
+        AddDroppedPictures(*List1, PicturesFromDrop(paths, File1->Pattern()));
+    });
 
     Aspect = new QCheckBox(panel);
     Aspect->setGeometry(rightX, okTop + 2, 18, rowHeight);

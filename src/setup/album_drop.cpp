@@ -1,0 +1,163 @@
+#include "setup/album_drop.h"
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+#include <filesystem>
+
+#include "album/album_model.h"
+#include "book/form1.h"
+#include "book/program.h"
+#include "pages/completeness.h"
+#include "scan/folder_tree.h"
+#include "setup/album_list_box.h"
+#include "setup/file_controls.h"
+#include "setup/form3.h"
+
+namespace marlowen {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool MatchesAny(const std::string& name, const std::vector<std::string>& foldedPatterns)
+{
+    const std::string folded = FoldCase(name);
+    for (const std::string& pattern : foldedPatterns)
+        if (MatchesPattern(folded, pattern))
+            return true;
+    return false;
+}
+
+// Watches one widget for drags of files.
+class FileDropFilter : public QObject {
+public:
+    FileDropFilter(QWidget* target, std::function<void(const std::vector<std::string>&)> dropped)
+        : QObject(target), dropped_(std::move(dropped))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        const QEvent::Type type = e->type();
+        if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+            return false;
+        auto* drop = static_cast<QDropEvent*>(e);
+        // A copy, never a move: the file stays where the album finds it.
+        const Qt::DropActions offered = drop->possibleActions();
+        const Qt::DropAction action = offered.testFlag(Qt::CopyAction)   ? Qt::CopyAction
+                                      : offered.testFlag(Qt::LinkAction) ? Qt::LinkAction
+                                                                         : Qt::IgnoreAction;
+        const std::vector<std::string> paths = DroppedPaths(drop->mimeData());
+        if (paths.empty() || action == Qt::IgnoreAction) {
+            drop->ignore();
+            return true;
+        }
+        drop->setDropAction(action);
+        drop->accept();
+        if (type == QEvent::Drop)
+            dropped_(paths);
+        return true;
+    }
+
+private:
+    std::function<void(const std::vector<std::string>&)> dropped_;
+};
+
+}  // namespace
+
+std::vector<std::string> DroppedPaths(const QMimeData* data)
+{
+    std::vector<std::string> paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile() || !(url.host().isEmpty() || url.host() == "localhost"))
+            continue;
+        // The path's bytes as the URL encodes them, so that a name the file
+        // system holds in another encoding is not turned into other bytes.
+        const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        if (!bytes.isEmpty())
+            paths.emplace_back(bytes.constData(), static_cast<size_t>(bytes.size()));
+    }
+    return paths;
+}
+
+std::vector<DroppedPicture> PicturesFromDrop(const std::vector<std::string>& paths, const std::string& pattern)
+{
+    std::vector<std::string> folded;
+    for (const std::string& p : SplitPatterns(pattern))
+        folded.push_back(FoldCase(p));
+    std::vector<DroppedPicture> pictures;
+    if (folded.empty())
+        return pictures;
+    for (const std::string& path : paths) {
+        std::error_code ec;
+        const fs::file_status status = fs::status(path, ec);
+        if (ec)
+            continue;
+        if (fs::is_directory(status)) {
+            const std::string folder = WithTrailingSeparator(NormalFolder(path));
+            if (!IsValidUtf8(folder))
+                continue;
+            for (std::string& name : PatternFiles(folder, pattern))
+                pictures.push_back({folder, std::move(name)});
+        } else if (fs::is_regular_file(status)) {
+            const fs::path file(path);
+            std::string name = file.filename().string();
+            const std::string folder = WithTrailingSeparator(NormalFolder(file.parent_path().string()));
+            if (IsValidUtf8(name) && IsValidUtf8(folder) && MatchesAny(name, folded))
+                pictures.push_back({folder, std::move(name)});
+        }
+    }
+    return pictures;
+}
+
+int AddDroppedPictures(AlbumListBox& list, const std::vector<DroppedPicture>& pictures)
+{
+    int added = 0;
+    for (const DroppedPicture& picture : pictures) {
+        if (list.ListCount() >= kMaxAddedEntries)
+            break;
+        if (!IsImageComplete(picture.folder + picture.name))
+            continue;
+        if (list.AddItem(picture.name, picture.folder))
+            ++added;
+    }
+    return added;
+}
+
+void DropOnBook(Program& program, const std::vector<std::string>& paths)
+{
+    Form3& setups = *program.form3;
+    AlbumListBox& list = *setups.List1;
+    const std::vector<DroppedPicture> pictures = PicturesFromDrop(paths, setups.File1->Pattern());
+    if (pictures.empty())
+        return;
+
+    // While a spread is on the pages the list ends with the book's empty
+    // entry; the new pictures go before it, and the selection stays.
+    const int selected = list.ListIndex();
+    const int count = list.ListCount();
+    const bool trailing = count > 0 && list.List(count - 1).empty();
+    if (trailing)
+        list.RemoveItem(count - 1);
+    const int added = AddDroppedPictures(list, pictures);
+    if (trailing) {
+        list.AddItem(std::string());
+        if (selected >= 0)
+            list.SetListIndex(selected);
+        if (added > 0)
+            program.form1->SetCounter(program.state.CurrentIndex, list.ListCount() - 1);
+    }
+}
+
+void AcceptFileDrops(QWidget* target, std::function<void(const std::vector<std::string>&)> dropped)
+{
+    target->setAcceptDrops(true);
+    target->installEventFilter(new FileDropFilter(target, std::move(dropped)));
+}
+
+}  // namespace marlowen

@@ -1,0 +1,135 @@
+// Pictures dropped on the book's pages join the album's end.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QMimeData>
+#include <filesystem>
+
+#include "platform/canvas.h"
+#include "../setup/setup_test_support.h"
+#include "../support/drop_events.h"
+
+namespace marlowen {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::DragAndDrop;
+using testing::EntryColor;
+using testing::FileDrag;
+using testing::Names;
+using testing::ProgramFixture;
+using testing::WriteJpg;
+
+std::string WriteBmp(const std::string& path, QRgb colour)
+{
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(colour);
+    img.save(QString::fromStdString(path), "BMP");
+    return path;
+}
+
+constexpr QRgb kRed = 0xFFFF0000u;
+constexpr QRgb kBlue = 0xFF0000FFu;
+
+class BookDrop : public ::testing::Test {
+protected:
+    // The book showing an album of three pictures, as at start.
+    void OpenAlbumOfThree()
+    {
+        f.app.arguments = {f.SaveAlbum(3)};
+        f.StartBook();
+        ASSERT_EQ(f.Counter(), "1/3");
+        ASSERT_EQ(f.form3->List1->ListCount(), 4);  // with the book's empty last entry
+    }
+
+    std::string Picture(const std::string& name) const { return f.scratch.Path(name); }
+
+    ProgramFixture f;
+};
+
+TEST_F(BookDrop, PicturesJoinTheEndAndShowAfterOk)
+{
+    OpenAlbumOfThree();
+    const std::string red = WriteBmp(Picture("red.bmp"), kRed);
+    const std::string cut = Picture("cut.jpg");
+    WriteJpg(cut, false);
+    const std::string blue = WriteBmp(Picture("blue.bmp"), kBlue);
+
+    const auto outcome = DragAndDrop(f.form1->PagDIR, *FileDrag({red, cut, blue}));
+    EXPECT_TRUE(outcome.enterAccepted);
+    EXPECT_TRUE(outcome.dropAccepted);
+    EXPECT_EQ(outcome.action, Qt::CopyAction);
+    // Before the book's empty entry, which stays last.
+    EXPECT_EQ(Names(*f.form3), (std::vector<std::string>{"entry0.bmp", "entry1.bmp", "entry2.bmp", "red.bmp", "blue.bmp", ""}));
+    EXPECT_EQ(f.app.state.album.FullPath(3), red);
+    EXPECT_EQ(f.app.state.album.FullPath(4), blue);
+    // The pages stay as they were; the counter counts the new pictures.
+    EXPECT_EQ(f.LeftPageCentre(), EntryColor(0));
+    EXPECT_EQ(f.RightPageCentre(), EntryColor(1));
+    EXPECT_EQ(f.Counter(), "1/5");
+    EXPECT_EQ(f.app.state.CurrentIndex, 1);
+    EXPECT_EQ(f.form3->List1->ListIndex(), 0);  // as the album was opened
+
+    // The user comes back to the setups, picks the last picture and says "Ok".
+    f.form3->Form_Activate();
+    f.form3->List1->SetListIndex(4);
+    f.form3->Command3_Click();
+    EXPECT_EQ(f.LeftPageCentre(), kRed);
+    EXPECT_EQ(f.RightPageCentre(), kBlue);
+    EXPECT_EQ(f.Counter(), "4/5");
+}
+
+TEST_F(BookDrop, TheLeftPageTakesDropsAndASelectedEmptyEntryStaysSelected)
+{
+    OpenAlbumOfThree();
+    // The right page shows the empty entry after the last picture.
+    f.form3->List1->SetListIndex(3);
+    ASSERT_EQ(f.app.state.CurrentIndex, 3);
+    const std::string red = WriteBmp(Picture("red.bmp"), kRed);
+
+    DragAndDrop(f.form1->PagESQ, *FileDrag({red}));
+    EXPECT_EQ(Names(*f.form3), (std::vector<std::string>{"entry0.bmp", "entry1.bmp", "entry2.bmp", "red.bmp", ""}));
+    EXPECT_EQ(f.form3->List1->ListIndex(), 3);
+    EXPECT_EQ(f.app.state.CurrentIndex, 3);
+}
+
+TEST_F(BookDrop, WithoutAnAlbumShownThePicturesWaitForOk)
+{
+    f.StartBook();  // no album known: the setups were shown and left
+    ASSERT_EQ(f.form3->List1->ListCount(), 0);
+    const std::string folder = f.scratch.Path("folder");
+    fs::create_directories(folder);
+    WriteBmp(folder + "/b.bmp", kBlue);
+    WriteBmp(folder + "/a.bmp", kRed);
+
+    DragAndDrop(f.form1->PagDIR, *FileDrag({folder}));
+    EXPECT_EQ(Names(*f.form3), (std::vector<std::string>{"a.bmp", "b.bmp"}));
+    EXPECT_EQ(f.Counter(), "");
+    EXPECT_EQ(f.RightPageCentre(), 0xFFFFFFFFu);  // still an empty page
+
+    f.form3->Command3_Click();
+    EXPECT_EQ(f.LeftPageCentre(), kRed);
+    EXPECT_EQ(f.RightPageCentre(), kBlue);
+    EXPECT_EQ(f.Counter(), "1/2");
+}
+
+TEST_F(BookDrop, TextOrAWebAddressIsRefused)
+{
+    OpenAlbumOfThree();
+    const Album before = f.app.state.album;
+    QMimeData text;
+    text.setText(QString::fromStdString(WriteBmp(Picture("red.bmp"), kRed)));
+    QMimeData web;
+    web.setUrls({QUrl("https://example.com/red.bmp")});
+    for (const QMimeData* data : {&text, &web}) {
+        const auto outcome = DragAndDrop(f.form1->PagDIR, *data);
+        EXPECT_FALSE(outcome.enterAccepted);
+        EXPECT_FALSE(outcome.dropAccepted);
+    }
+    EXPECT_EQ(f.app.state.album, before);
+    EXPECT_EQ(f.Counter(), "1/3");
+}
+
+}  // namespace
+}  // namespace marlowen
