@@ -113,7 +113,15 @@ void Form4::Form_Load()
         if (app_.form2) {
             const Canvas& orig = *app_.form2->Img_Orig;
             still_ = orig.HasPicture() ? orig.Picture() : orig.Drawing();
+            if (orig.HasPicture()) {
+                stillPath_ = app_.state.ViewPath;
+                stillNatural_ = PictureSize(stillPath_);
+            }
         }
+        sharpen_ = new QTimer(this);
+        sharpen_->setSingleShot(true);
+        sharpen_->setInterval(150);  // once the user stops dragging the edge
+        connect(sharpen_, &QTimer::timeout, this, &Form4::SharpenStill);
         return;
     }
     loading_ = true;
@@ -311,6 +319,29 @@ void Form4::Form_Resize()
     const QSize source = still_.deviceIndependentSize().toSize();
     StretchBlt(Drawing(), 0, 0, ScaleWidth(), ScaleHeight(), still_, 0, 0, source.width(), source.height(), Mode());
     Refresh();
+    // The picture was decoded at the size the window opened at; a larger
+    // window gets a sharper one, read again from the file.
+    const QSize device = size() * devicePixelRatioF();
+    const bool larger = device.width() > still_.width() || device.height() > still_.height();
+    const bool more = still_.width() < stillNatural_.width() || still_.height() < stillNatural_.height();
+    if (sharpen_ && !stillPath_.empty() && larger && more)
+        sharpen_->start();
+}
+
+void Form4::SharpenStill()
+{
+    if (closing_ || stillPath_.empty())
+        return;
+    const QSize device = size() * devicePixelRatioF();
+    const QSize want(std::max(still_.width(), std::min(device.width(), stillNatural_.width())),
+                     std::max(still_.height(), std::min(device.height(), stillNatural_.height())));
+    if (want == still_.size())
+        return;
+    QImage sharper = ReadPictureScaled(stillPath_, want);
+    if (sharper.isNull())
+        return;  // the file went away or changed into something unreadable: keep what is shown
+    still_ = std::move(sharper);
+    Form_Resize();
 }
 
 void Form4::keyPressEvent(QKeyEvent* e)
@@ -344,8 +375,10 @@ void Form4::CopyToClipboard()
     SetStretchBltMode(orig, StretchMode::Halftone);
     StretchBlt(orig.Drawing(), 0, 0, w, h, Drawing(), 0, 0, w, h, orig.Mode());
     const QImage copy = orig.Image();
-    if (!isGif_)
+    if (!isGif_) {
         still_ = copy;
+        stillPath_.clear();
+    }
     // Where there is no clipboard the copy is dropped.
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         clipboard->setImage(copy);

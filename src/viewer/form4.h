@@ -2,8 +2,11 @@
 
 #include <QImage>
 #include <QRect>
+#include <QSize>
+#include <QTimer>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/canvas.h"
@@ -92,6 +95,7 @@ protected:
 private:
     void Form_Load();
     void Form_Resize();
+    void SharpenStill();
     void pvOpenGif();
     void LoadFrames();
     bool pvLoadFrames();
@@ -109,6 +113,12 @@ private:
     bool loading_ = false;  // this window has LoadingGif set
     bool closing_ = false;  // closed: nothing may run any more
     QImage still_;
+    // Where a still image came from and how large it is there; empty once
+    // the window's own copy (C) has replaced it. An enlarged window reads
+    // the file again at its new size, never above the natural size.
+    std::string stillPath_;
+    QSize stillNatural_;
+    QTimer* sharpen_ = nullptr;
 
     std::shared_ptr<cGifReader> m_oReader;
     std::unique_ptr<cBmpRenderer> m_oRenderer;

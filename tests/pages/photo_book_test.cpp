@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -43,6 +44,20 @@ void PhotoAlbum(ProgramFixture& f, const std::vector<Photo>& photos)
         album.Append(name, f.scratch.Path());
     }
     f.form3->List1->ReplaceAlbum(album);
+}
+
+// Runs the event loop until `done` holds, for at most `ms`.
+template <class Done>
+bool WaitFor(Done done, int ms = 5000)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > ms)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
 }
 
 Form4* Viewer(ProgramFixture& f)
@@ -163,6 +178,32 @@ TEST(PhotoViewer, APhotoOpensInsideTheScreenWithItsShape)
     }
 }
 
+TEST(PhotoViewer, AnEnlargedViewerReadsThePhotoAgainUpToItsNaturalSize)
+{
+    ProgramFixture f;
+    PhotoAlbum(f, {{3000, 2000, 6}});
+    f.app.state.CurrentIndex = 0;
+    f.form1->PagDIR_Click();
+    Form4* v = Viewer(f);
+    ASSERT_TRUE(v);
+    ASSERT_EQ(v->StillSource().size(), QSize(800, 533));
+    v->resize(1600, 1000);
+    EXPECT_TRUE(WaitFor([&] { return v->StillSource().size() == QSize(1600, 1000); }))
+        << v->StillSource().width() << " x " << v->StillSource().height();
+    // Sharper, still upright: the marker is now 1600 / 12 / 1.5 wide.
+    EXPECT_TRUE(Near(v->Drawing().pixel(80, 50), qRgb(220, 30, 30)));
+    v->resize(4000, 2500);
+    EXPECT_TRUE(WaitFor([&] { return v->StillSource().size() == QSize(3000, 2000); }))
+        << v->StillSource().width() << " x " << v->StillSource().height();
+    // What C copied is what the window keeps: no reading again after that.
+    v->resize(300, 200);
+    QTest::keyClick(v, Qt::Key_C);
+    EXPECT_EQ(v->StillSource().size(), QSize(300, 200));
+    v->resize(900, 600);
+    QTest::qWait(400);
+    EXPECT_EQ(v->StillSource().size(), QSize(300, 200));
+}
+
 TEST(PhotoViewer, AGifWithAHugeLogicalScreenGetsAWindowInsideTheScreen)
 {
     ProgramFixture f;
@@ -181,7 +222,7 @@ TEST(PhotoViewer, AGifWithAHugeLogicalScreenGetsAWindowInsideTheScreen)
     ASSERT_TRUE(v);
     EXPECT_TRUE(v->IsGif());
     EXPECT_EQ(v->frameGeometry(), QRect(0, 0, 800, 20));
-    QTRY_VERIFY_WITH_TIMEOUT(!f.app.state.LoadingGif, 5000);
+    EXPECT_TRUE(WaitFor([&] { return !f.app.state.LoadingGif; }));
 }
 
 TEST(PhotoViewer, AnEmptyOrBrokenEntryOpensTheFallbackPicture)
