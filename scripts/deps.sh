@@ -11,7 +11,7 @@ marlowen_install_deps() {
                        xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick
                        desktop-file-utils dpkg-dev file
                        appstream groff man-db
-                       weston xwayland qt6-wayland libglib2.0-bin
+                       weston xwayland qt6-wayland libglib2.0-bin shared-mime-info
                        openbox) ;;
         esac
     done

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <unistd.h>
 
 #include "album/album_file.h"
 
@@ -75,52 +77,57 @@ TEST(AlbumEncoding, EmptyFolderBlockIs65540Bytes)
     EXPECT_EQ(EncodeAlbum(a).substr(0, 2), std::string("\x00\x00", 2));  // count field N - 1 = 0
 }
 
-TEST_F(AlbumFileTest, WorkedExampleReadsBack)
+TEST_F(AlbumFileTest, AlbumsReadBackAsTheyWereWritten)
 {
-    ASSERT_EQ(WriteAlbumFile(Path("w.alb"), WorkedExample()), AlbumFileError::None);
-    Album read;
-    ASSERT_EQ(ReadAlbumFile(Path("w.alb"), read), AlbumFileError::None);
-    EXPECT_EQ(read.names, (std::vector<std::string>{"a.jpg", "b.gif"}));
-    EXPECT_EQ(read.EntryFolders(0), "C:\\P\\");
-    EXPECT_EQ(read.EntryFolders(1), "C:\\Q\\");
-    EXPECT_EQ(read.EntryFolders(-1), "");
-    EXPECT_EQ(read, WorkedExample());
-}
-
-TEST_F(AlbumFileTest, StaleSlotsAndUtf8NamesRoundTrip)
-{
-    Album a;
-    a.Append("été.jpg", "/home/ana/Fotos/");
-    a.EntryFolders(-1) = "/left/over/";
-    a.EntryFolders(7) = "/stale/";
-    a.EntryFolders(32768) = "/last/slot/";
-    ASSERT_EQ(WriteAlbumFile(Path("s.alb"), a), AlbumFileError::None);
-    Album read;
-    ASSERT_EQ(ReadAlbumFile(Path("s.alb"), read), AlbumFileError::None);
-    EXPECT_EQ(read, a);
-}
-
-TEST_F(AlbumFileTest, BytesAfterTheNameBlockAreIgnored)
-{
-    Album shorter;
-    shorter.Append("one.jpg", "/p/");
-    WriteBytes(Path("t.alb"), EncodeAlbum(shorter) + std::string(5000, '\x7f'));
-    Album read;
-    ASSERT_EQ(ReadAlbumFile(Path("t.alb"), read), AlbumFileError::None);
-    EXPECT_EQ(read, shorter);
-}
-
-TEST_F(AlbumFileTest, SavingOverALongerAlbumLeavesExactlyTheShorterOne)
-{
+    Album staleAndUtf8;
+    staleAndUtf8.Append("été.jpg", "/home/ana/Fotos/");
+    staleAndUtf8.EntryFolders(-1) = "/left/over/";
+    staleAndUtf8.EntryFolders(7) = "/stale/";
+    staleAndUtf8.EntryFolders(32768) = "/last/slot/";
     Album longer;
     for (int i = 0; i < 50; ++i)
         longer.Append("photo" + std::to_string(i) + ".jpg", "/a/long/folder/name/");
-    ASSERT_EQ(WriteAlbumFile(Path("o.alb"), longer), AlbumFileError::None);
-    const Album shorter = WorkedExample();
-    ASSERT_EQ(WriteAlbumFile(Path("o.alb"), shorter), AlbumFileError::None);
-    Album read;
-    ASSERT_EQ(ReadAlbumFile(Path("o.alb"), read), AlbumFileError::None);
-    EXPECT_EQ(read, shorter);
+    Album full;
+    for (int i = 0; i < kMaxEntries; ++i)
+        full.Append("img" + std::to_string(i) + ".jpg", "/photos/" + std::to_string(i % 97) + "/");
+    ASSERT_EQ(full.Count(), 32767);
+
+    const struct {
+        const char* what;
+        Album album;
+        std::optional<Album> before;  // an album saved first at the same path
+        std::string trailing;         // bytes after the name block, written by hand
+    } cases[] = {
+        {"the worked example", WorkedExample(), {}, ""},
+        {"stale slots and UTF-8 names", staleAndUtf8, {}, ""},
+        {"saved over a longer album", WorkedExample(), longer, ""},
+        {"bytes after the name block are ignored", WorkedExample(), {}, std::string(5000, '\x7f')},
+        {"a full album", full, {}, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string path = Path("r.alb");
+        fs::remove(path);
+        if (c.before) {
+            ASSERT_EQ(WriteAlbumFile(path, *c.before), AlbumFileError::None) << c.what;
+        }
+        if (c.trailing.empty()) {
+            ASSERT_EQ(WriteAlbumFile(path, c.album), AlbumFileError::None) << c.what;
+        } else {
+            WriteBytes(path, EncodeAlbum(c.album) + c.trailing);
+        }
+        Album read;
+        read.Append("left.jpg", "/from/before/");
+        ASSERT_EQ(ReadAlbumFile(path, read), AlbumFileError::None) << c.what;
+        EXPECT_EQ(read, c.album) << c.what;
+    }
+}
+
+TEST(AlbumModel, TakesNoEntryBeyondTheListsLimit)
+{
+    Album full;
+    full.names.assign(kMaxEntries, "n.jpg");
+    EXPECT_FALSE(full.Append("one-too-many.jpg", "/x/"));
+    EXPECT_EQ(full.Count(), 32767);
 }
 
 TEST_F(AlbumFileTest, AnEmptyAlbumIsNotWritten)
@@ -207,19 +214,6 @@ TEST_F(AlbumFileTest, MissingFileCannotBeOpened)
 {
     Album album;
     EXPECT_EQ(ReadAlbumFile(Path("nope.alb"), album), AlbumFileError::CannotOpen);
-}
-
-TEST_F(AlbumFileTest, FullAlbumRoundTrips)
-{
-    Album full;
-    for (int i = 0; i < kMaxEntries; ++i)
-        ASSERT_TRUE(full.Append("img" + std::to_string(i) + ".jpg", "/photos/" + std::to_string(i % 97) + "/"));
-    EXPECT_FALSE(full.Append("one-too-many.jpg", "/x/"));
-    EXPECT_EQ(full.Count(), kMaxEntries);
-    ASSERT_EQ(WriteAlbumFile(Path("full.alb"), full), AlbumFileError::None);
-    Album read;
-    ASSERT_EQ(ReadAlbumFile(Path("full.alb"), read), AlbumFileError::None);
-    EXPECT_EQ(read, full);
 }
 
 TEST(AlbumModel, FullPathJoinsFolderAndNameWithoutSeparator)

@@ -4,7 +4,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QScreen>
 #include <QSettings>
+#include <QTimer>
 #include <QTest>
 
 #include "platform/blits.h"
@@ -12,6 +14,7 @@
 #include "platform/program_folder.h"
 #include "platform/settings.h"
 #include "platform/twips.h"
+#include "setup/file_controls.h"
 #include "../support/program_fixture.h"
 
 namespace marlowen {
@@ -48,16 +51,20 @@ TEST(ShowSpread, MissingPicturesAndEntryMinusOneShowTheFallback)
     std::filesystem::remove(f.scratch.Path("entry1.bmp"));
     f.app.state.CurrentIndex = 2;  // entries 1 (missing) and 2 (the trailing empty one)
     f.form3->Command3_Click();
-    // Both pages show the same fallback picture, whatever it looks like.
-    EXPECT_EQ(f.form1->PagESQ->Picture(), f.form1->PagDIR->Picture());
-    EXPECT_NE(f.LeftPageCentre(), EntryColor(1));
+    // The fallback picture is page-sized, so both pages show it pixel for
+    // pixel.
+    const QImage none =
+        QImage(QCoreApplication::applicationDirPath() + "/none.err", "PNG").convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(none.size(), QSize(200, 150));
+    EXPECT_EQ(f.form1->PagESQ->Picture().convertToFormat(QImage::Format_RGB32), none);
+    EXPECT_EQ(f.form1->PagDIR->Picture().convertToFormat(QImage::Format_RGB32), none);
 }
 
 TEST(ShowSpread, StripsAreDrawnOnTheSpineEdges)
 {
     ProgramFixture f;
-    if (!f.form2->Picture1->HasPicture())
-        GTEST_SKIP() << "no strip artwork in " << ArtPath("");
+    ASSERT_TRUE(f.form2->Picture1->HasPicture()) << "no strip artwork in " << ArtPath("");
+    ASSERT_EQ(f.form2->Picture1->Picture().size(), QSize(22, 413));
     f.MakeAlbum(2);
     f.form3->Command3_Click();
     // Strip pixels that are not red cover the page along the spine.
@@ -78,67 +85,85 @@ TEST(ShowSpread, StripsAreDrawnOnTheSpineEdges)
     EXPECT_EQ(covered, checked);
 }
 
-TEST(StartUp, QuotedCommandLineOpensTheAlbumAndKeepsTheSetting)
+TEST(StartUp, OpensTheGivenOrRememberedAlbumOrElseTheSetups)
 {
-    ProgramFixture f;
-    const std::string album = f.SaveAlbum(4);
-    f.form3->List1->Clear();
-    WriteLastAlbum("/remembered/elsewhere.alb");
-    f.app.arguments = {"\"" + album + "\""};
-    f.StartBook();
-    EXPECT_FALSE(f.setupsShownModally);
-    EXPECT_EQ(f.form3->List1->ListCount(), 5);
-    EXPECT_EQ(f.Counter(), "1/4");
-    EXPECT_EQ(f.RightPageCentre(), EntryColor(1));
-    EXPECT_EQ(ReadLastAlbum(), "/remembered/elsewhere.alb");
-}
-
-TEST(StartUp, RememberedAlbumOpensWhenThereIsNoArgument)
-{
-    ProgramFixture f;
-    const std::string album = f.SaveAlbum(3);
-    f.form3->List1->Clear();
-    WriteLastAlbum(album);
-    f.StartBook();
-    EXPECT_FALSE(f.setupsShownModally);
-    EXPECT_EQ(f.Counter(), "1/3");
-}
-
-TEST(StartUp, MissingAlbumOpensNothingAndShowsNoSetups)
-{
-    ProgramFixture f;
-    WriteLastAlbum(f.scratch.Path("deleted.alb"));
-    f.StartBook();
-    EXPECT_FALSE(f.setupsShownModally);
-    EXPECT_EQ(f.form3->List1->ListCount(), 0);
-    EXPECT_EQ(f.Counter(), "");
-
-    ProgramFixture g;
-    g.app.arguments = {g.scratch.Path("no-such.alb")};
-    g.StartBook();
-    EXPECT_FALSE(g.setupsShownModally);
-    EXPECT_EQ(g.form3->List1->ListCount(), 0);
-}
-
-TEST(StartUp, NoAlbumAtAllShowsTheSetupsModally)
-{
-    ProgramFixture f;
-    f.StartBook();
-    EXPECT_TRUE(f.setupsShownModally);
-    EXPECT_EQ(ReadLastAlbum(), "");
+    enum class Arg { None, QuotedAlbum, PlainAlbum, Missing };
+    enum class Setting { None, Album, Deleted, Elsewhere };
+    const struct {
+        const char* what;
+        Arg arg;
+        Setting setting;
+        bool setupsShown;
+        int items;  // in the setups list afterwards
+        const char* counter;
+        const char* settingAfter;  // "<album>" for the album's own path
+    } cases[] = {
+        {"quoted argument wins over the setting", Arg::QuotedAlbum, Setting::Elsewhere, false, 5, "1/4",
+         "/remembered/elsewhere.alb"},
+        {"plain argument", Arg::PlainAlbum, Setting::None, false, 5, "1/4", ""},
+        {"remembered album", Arg::None, Setting::Album, false, 5, "1/4", "<album>"},
+        {"remembered album deleted", Arg::None, Setting::Deleted, false, 0, "", "<deleted>"},
+        {"argument names no file", Arg::Missing, Setting::Album, false, 0, "", "<album>"},
+        {"nothing known at all", Arg::None, Setting::None, true, 0, "", ""},
+    };
+    for (const auto& c : cases) {
+        ProgramFixture f;
+        const std::string album = f.SaveAlbum(4);
+        const std::string deleted = f.scratch.Path("deleted.alb");
+        f.form3->List1->Clear();
+        switch (c.setting) {
+        case Setting::None: break;
+        case Setting::Album: WriteLastAlbum(album); break;
+        case Setting::Deleted: WriteLastAlbum(deleted); break;
+        case Setting::Elsewhere: WriteLastAlbum("/remembered/elsewhere.alb"); break;
+        }
+        switch (c.arg) {
+        case Arg::None: break;
+        case Arg::QuotedAlbum: f.app.arguments = {"\"" + album + "\""}; break;
+        case Arg::PlainAlbum: f.app.arguments = {album}; break;
+        case Arg::Missing: f.app.arguments = {f.scratch.Path("no-such.alb")}; break;
+        }
+        f.StartBook();
+        EXPECT_EQ(f.setupsShownModally, c.setupsShown) << c.what;
+        EXPECT_EQ(f.form3->List1->ListCount(), c.items) << c.what;
+        EXPECT_EQ(f.Counter(), c.counter) << c.what;
+        if (c.items > 0) {
+            EXPECT_EQ(f.LeftPageCentre(), EntryColor(0)) << c.what;
+            EXPECT_EQ(f.RightPageCentre(), EntryColor(1)) << c.what;
+        }
+        std::string settingAfter = c.settingAfter;
+        if (settingAfter == "<album>")
+            settingAfter = album;
+        else if (settingAfter == "<deleted>")
+            settingAfter = deleted;
+        EXPECT_EQ(ReadLastAlbum(), settingAfter) << c.what;
+    }
 }
 
 TEST(StartUp, RunsOnceAndPutsTheOverlayOverTheBook)
 {
     ProgramFixture f;
-    f.StartBook();
+    f.StartBook();  // no album known: the setups window opens
+    EXPECT_EQ(f.setupsModalShows, 1);
     EXPECT_EQ(f.form2->pos(), f.form1->pos());
     EXPECT_EQ(f.form2->size(), f.form1->size());
-    EXPECT_EQ(f.form3->Dir1 != nullptr, true);
-    f.setupsShownModally = false;
-    f.form1->Command1_Click(0);  // a resize does not start again
-    QTest::qWait(50);
-    EXPECT_FALSE(f.setupsShownModally);
+    // The setups window's folder list starts at the program's folder.
+    EXPECT_EQ(QString::fromStdString(f.form3->Dir1->Path()), QCoreApplication::applicationDirPath());
+
+    // Resizing the book does not run the start-up work again: the setups
+    // window stays closed and keeps the folder the user chose.
+    const std::string elsewhere = f.scratch.Path("chosen");
+    std::filesystem::create_directories(elsewhere);
+    f.form3->SetFolder(elsewhere);
+    for (int index : {0, 2, 1, 3})
+        f.form1->Command1_Click(index);
+    f.form1->resize(f.form1->size() + QSize(5, 5));
+    // A start-up queued by those resizes would run here, and would not come
+    // back before the setups window it opens had been seen and hidden.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.setupsModalShows, 1);
+    EXPECT_EQ(f.form3->Dir1->Path(), elsewhere);
 }
 
 void SendMouse(QWidget* w, QEvent::Type type, QPoint local, Qt::MouseButton button)
@@ -157,7 +182,8 @@ TEST(Drag, KeepsTheGrabPointUnderTheCursorAndMovesTheOverlayOnRelease)
         const QPoint grab(6, 200);  // the book's cover, below the pages
         SendMouse(f.form1.get(), QEvent::MouseButtonPress, grab, button);
         EXPECT_TRUE(f.app.state.Dragging);
-        EXPECT_EQ(f.app.state.DragOffsetX, RoundHalfEven(TwipsPerPixelX() * grab.x()));
+        EXPECT_EQ(f.app.state.DragOffsetX, 90);  // 6 pixels of 15 twips
+        EXPECT_EQ(f.app.state.DragOffsetY, 3000);
 
         QMouseEvent move(QEvent::MouseMove, QPointF(grab), QPointF(start + grab + QPoint(37, -21)), Qt::NoButton,
                          button, Qt::NoModifier);
@@ -168,6 +194,57 @@ TEST(Drag, KeepsTheGrabPointUnderTheCursorAndMovesTheOverlayOnRelease)
         SendMouse(f.form1.get(), QEvent::MouseButtonRelease, grab, button);
         EXPECT_FALSE(f.app.state.Dragging);
         EXPECT_EQ(f.form2->pos(), f.form1->pos());
+    }
+}
+
+TEST(BookLabels, TheXEndsTheProgram)
+{
+    ProgramFixture f;
+    f.MakeAlbum(2);
+    f.StartBook();
+    // A click on the "X" as the window system delivers it: press and
+    // release over the label.
+    QTimer::singleShot(0, f.form1.get(), [&f] { QTest::mouseClick(f.form1->Label1, Qt::LeftButton); });
+    QTimer failsafe;
+    failsafe.setSingleShot(true);
+    failsafe.callOnTimeout([] { QCoreApplication::exit(3); });
+    failsafe.start(5000);
+    EXPECT_EQ(QApplication::exec(), 0) << "the program did not end within 5 s of the click";
+}
+
+TEST(BookLabels, TheClubPlacesTheSetupsBesideTheBookByItsQuarterOfTheScreen)
+{
+    // The screen is 800 x 800 pixels (12000 x 12000 twips); the setups
+    // window is 5940 x 4890 twips, that is 396 x 326 pixels. The book's
+    // corner (x, y) is 15x, 15y twips.
+    ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().size(), QSize(800, 800));
+    const struct {
+        const char* what;
+        QPoint book;
+        QPoint setups;
+    } cases[] = {
+        // 1000 twips right of and below the book's corner: 150 + 1000 twips
+        // is 76.7 pixels, 300 + 1000 twips 86.7 pixels.
+        {"top left quarter", {10, 20}, {77, 87}},
+        // 200 twips left of it and 3000 twips above it.
+        {"bottom right quarter", {500, 500}, {487, 300}},
+        {"top right quarter", {500, 20}, {487, 87}},
+        {"bottom left quarter", {10, 500}, {77, 300}},
+        // A book exactly at the middle counts as in the lower right half.
+        {"the middle of the screen", {400, 400}, {467, 200}},
+    };
+    for (const auto& c : cases) {
+        ProgramFixture f;
+        f.MakeAlbum(2);
+        f.StartBook();
+        f.form1->move(c.book);
+        const int before = f.setupsModalShows;
+        // The modal show returns once the fixture has seen and hidden it.
+        QTest::mouseClick(f.form1->Label2, Qt::LeftButton);
+        ASSERT_EQ(f.setupsModalShows, before + 1) << c.what;
+        EXPECT_EQ(f.setupsModalFrame.topLeft(), c.setups) << c.what;
+        // The size is the window's own (its frame comes on top).
+        EXPECT_EQ(f.form3->size(), QSize(396, 326)) << c.what;
     }
 }
 

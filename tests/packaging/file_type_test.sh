@@ -25,19 +25,17 @@ grep -qx 'application/x-marlowen-album=net.brisvane.marlowen.desktop;' "$data/ap
 
 # What a GIO file manager decides on a double click: the type by the file's
 # name (whatever its case), then the application for the type. The launcher
-# shows only where its program is found on PATH (TryExec).
-if command -v gio >/dev/null; then
-    hidden=$(PATH=/nonexistent /usr/bin/gio mime application/x-marlowen-album 2>&1 || true)
-    [[ "$hidden" == *"No default"* ]] || fail "the launcher shows although marlowen is not on PATH: $hidden"
-    export PATH="$MARLOWEN_BIN:$PATH"
-    for name in Holiday.alb HOLIDAY.ALB "two words.alb"; do
-        printf '\0\0' > "$scratch/$name"
-        type=$(gio info -a standard::content-type "$scratch/$name" | sed -n 's/.*standard::content-type: //p')
-        [ "$type" = "application/x-marlowen-album" ] || fail "$name is seen as '$type'"
-    done
-    chosen=$(gio mime application/x-marlowen-album)
-    [[ "$chosen" == *"Default application for"*": net.brisvane.marlowen.desktop"* ]] || fail "no application for albums: $chosen"
-else
-    echo "gio is not installed: the file-manager lookup was not tried"
-fi
+# shows only where its program is found on PATH (TryExec). gio comes with
+# the test tools (scripts/deps.sh).
+command -v gio >/dev/null || fail "gio is not installed: run scripts/deps.sh with the test group"
+hidden=$(PATH=/nonexistent /usr/bin/gio mime application/x-marlowen-album 2>&1 || true)
+[[ "$hidden" == *"No default"* ]] || fail "the launcher shows although marlowen is not on PATH: $hidden"
+export PATH="$MARLOWEN_BIN:$PATH"
+for name in Holiday.alb HOLIDAY.ALB "two words.alb"; do
+    printf '\0\0' > "$scratch/$name"
+    type=$(gio info -a standard::content-type "$scratch/$name" | sed -n 's/.*standard::content-type: //p')
+    [ "$type" = "application/x-marlowen-album" ] || fail "$name is seen as '$type'"
+done
+chosen=$(gio mime application/x-marlowen-album)
+[[ "$chosen" == *"Default application for"*": net.brisvane.marlowen.desktop"* ]] || fail "no application for albums: $chosen"
 echo "file type: ok"

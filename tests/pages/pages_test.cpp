@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <filesystem>
 #include <fstream>
@@ -150,9 +151,13 @@ TEST(LoadImageFile, FailureSwitchesThePathToTheFallbackPicture)
     TempDir dir;
     std::string path = dir.File("broken.jpg", "not a picture");
     Canvas target;
-    const bool loaded = LoadImageFile(target, path);
-    EXPECT_EQ(path, FallbackPicturePath());
-    EXPECT_EQ(loaded, fs::exists(FallbackPicturePath()));
+    const QString none = QCoreApplication::applicationDirPath() + "/none.err";
+    EXPECT_TRUE(LoadImageFile(target, path));
+    EXPECT_EQ(QString::fromStdString(path), none);
+    // The picture is the fallback file's, pixel for pixel.
+    const QImage expected = QImage(none, "PNG").convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(expected.size(), QSize(200, 150));
+    EXPECT_EQ(target.Picture().convertToFormat(QImage::Format_RGB32), expected);
 
     std::string empty;
     target.SetPicture(QImage(5, 5, QImage::Format_RGB32));

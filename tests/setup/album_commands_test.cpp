@@ -165,7 +165,18 @@ TEST(AlbumCommands, SaveWritesTheAlbumInTheAlbumsFolderAndRemembersIt)
     EXPECT_TRUE(r.confirmOverwrite);
     EXPECT_EQ(r.initialFolder.toStdString(), ProgramFolder() + "/Albums");
 
-    EXPECT_EQ(ReadBytes(path), EncodeAlbum(f.app.state.album));
+    // The file, byte by byte: the count less one, the folder records of
+    // slots -1 to 32768, then the names; each record a 16-bit length (low
+    // byte first) and the text.
+    auto record = [](const std::string& text) {
+        return std::string{static_cast<char>(text.size() & 0xFF), static_cast<char>(text.size() >> 8)} + text;
+    };
+    std::string expected("\x02\x00", 2);
+    expected += record("");  // slot -1
+    for (int slot = 0; slot <= 32768; ++slot)
+        expected += record(slot < 3 ? f.scratch.Path() : slot == 40 ? "/stale/" : "");
+    expected += record("entry0.bmp") + record("entry1.bmp") + record("entry2.bmp");
+    EXPECT_EQ(ReadBytes(path), expected);
     EXPECT_EQ(ReadLastAlbum(), path);
 
     // Reading it back gives the same album.

@@ -63,7 +63,7 @@ TEST(Setups, ControlsStartAsTheWindowIsDesigned)
     ProgramFixture f;
     Form3& s = *f.form3;
     EXPECT_EQ(s.windowTitle(), "Marlowen - Setups");
-    EXPECT_EQ(s.size(), QSize(TwipsToPixelsX(5940), TwipsToPixelsY(4890)));
+    EXPECT_EQ(s.size(), QSize(396, 326));  // 5940 x 4890 twips
     EXPECT_EQ(s.minimumSize(), s.maximumSize());  // fixed
     EXPECT_TRUE(s.windowFlags().testFlag(Qt::WindowCloseButtonHint));
     EXPECT_FALSE(s.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
@@ -433,11 +433,23 @@ TEST(Setups, CloseBoxEndsTheModalShow)
 {
     ProgramFixture f;
     Form3& s = *f.form3;
-    QTimer::singleShot(0, &s, [&s] {
-        if (QTest::qWaitForWindowExposed(&s))
-            s.windowHandle()->close();
+    bool closed = false;
+    QTimer::singleShot(0, &s, [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+        s.windowHandle()->close();  // as the window system's close box does
+        closed = true;
     });
+    // Should the close box not end the modal show, this does, and says so.
+    bool failsafe = false;
+    QTimer::singleShot(5000, &s, [&] {
+        failsafe = true;
+        s.hide();
+    });
+    QPointer<Form3> alive(&s);
     s.exec();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(failsafe) << "the close box did not end the modal show";
+    ASSERT_TRUE(alive);  // hidden, not destroyed
     EXPECT_FALSE(s.isVisible());
 }
 
@@ -511,19 +523,18 @@ TEST(Setups, ScanOpensTheScannerBelowAndRightOfTheWindow)
     s.SetFolder(PictureFolder(f));
     const QPoint corner = s.frameGeometry().topLeft();
     const Opened opened = OpenFromMenu(s, [&s] { s.Scan_view->trigger(); });
-    if (opened.className.isEmpty())
-        GTEST_SKIP() << "the scanner window is not part of this build";
+    ASSERT_FALSE(opened.className.isEmpty()) << "Scan opened no window";
     EXPECT_EQ(opened.className, "marlowen::Form5");
-    EXPECT_EQ(opened.frame.topLeft(), QPoint(120, 90) + QPoint(TwipsToPixelsX(1000), TwipsToPixelsY(1000)))
-        << corner.x() << "," << corner.y();
+    // 1000 twips right of and below (120, 90): 1800 + 1000 twips is 186.7
+    // pixels, 1350 + 1000 twips 156.7 pixels.
+    EXPECT_EQ(opened.frame.topLeft(), QPoint(187, 157)) << corner.x() << "," << corner.y();
 }
 
 TEST(Setups, AboutShowsTheAboutBoxModally)
 {
     ProgramFixture f;
     const Opened opened = OpenFromMenu(*f.form3, [&f] { f.form3->About->trigger(); });
-    if (opened.className.isEmpty())
-        GTEST_SKIP() << "the about box is not part of this build";
+    ASSERT_FALSE(opened.className.isEmpty()) << "About opened no window";
     EXPECT_EQ(opened.className, "marlowen::frmAbout");
 }
 

@@ -95,21 +95,46 @@ TEST(SplitColor, TakesTheChannelsOfAColourValue)
     }
 }
 
-TEST(DrawShadow, SplashShadowTouchesExactlyTheFadesInsideTheBackdrop)
+TEST(DrawShadow, TouchesExactlyItsFadesAndNothingOutside)
 {
-    // A larger picture around the backdrop shows any stray access.
-    Image image(kBackdropWidth + 40, kBackdropHeight + 40, Argb(1, 2, 3));
-    RecordingSurface surface(image.Buffer());
-    DrawShadow(surface, SplashShadow());
-
-    // The light fades start 8 columns and 10 rows in; the dark ones end on
-    // the backdrop's last column and row.
-    EXPECT_EQ(surface.minX, 8);
-    EXPECT_EQ(surface.minY, 10);
-    EXPECT_EQ(surface.maxX, kBackdropWidth - 1);
-    EXPECT_EQ(surface.maxY, kBackdropHeight - 1);
-    EXPECT_EQ(surface.reads, surface.writes);
-    EXPECT_GT(surface.writes, 20000);
+    struct Bounds {
+        int minX, minY, maxX, maxY;
+        bool operator==(const Bounds&) const = default;
+    };
+    auto with = [](auto change) {
+        ShadowSpec spec = SplashShadow();
+        change(spec);
+        return spec;
+    };
+    const struct {
+        const char* what;
+        ShadowSpec spec;
+        bool draws;
+        Bounds bounds;
+    } cases[] = {
+        // The light fades start 8 columns and 10 rows in; the dark ones end
+        // on the backdrop's last column and row.
+        {"the splash's shadow", SplashShadow(), true, {8, 10, 604, 472}},
+        {"round corners", with([](ShadowSpec& s) { s.Radius = 6; }), true, {8, 10, 604, 472}},
+        // Without the offset the fades run from the corner 16 + 564 + 16
+        // columns and 16 + 430 + 16 rows.
+        {"no offset", with([](ShadowSpec& s) { s.OffsetX = s.OffsetY = 0; }), true, {0, 0, 596, 462}},
+        {"disabled", with([](ShadowSpec& s) { s.Enabled = 0; }), false, {}},
+        {"no depth", with([](ShadowSpec& s) { s.Depth = 0; }), false, {}},
+    };
+    for (const auto& c : cases) {
+        // A larger picture around the backdrop shows any stray access.
+        Image image(kBackdropWidth + 40, kBackdropHeight + 40, Argb(1, 2, 3));
+        RecordingSurface surface(image.Buffer());
+        DrawShadow(surface, c.spec);
+        if (!c.draws) {
+            EXPECT_EQ(surface.reads + surface.writes, 0) << c.what;
+            continue;
+        }
+        EXPECT_EQ((Bounds{surface.minX, surface.minY, surface.maxX, surface.maxY}), c.bounds) << c.what;
+        EXPECT_EQ(surface.reads, surface.writes) << c.what;
+        EXPECT_GT(surface.writes, 20000) << c.what;
+    }
 }
 
 TEST(DrawShadow, BlendsEachPixelAsTheFadeGives)
@@ -154,31 +179,13 @@ TEST(DrawShadow, FadeDarkensStepByStepAlongAMiddleRow)
         EXPECT_GT(image.At(300, y) & 0xFF, image.At(300, y - 1) & 0xFF) << y;
 }
 
-TEST(DrawShadow, DisabledOrWithoutDepthDrawsNothing)
-{
-    ShadowSpec disabled = SplashShadow();
-    disabled.Enabled = 0;
-    ShadowSpec flat = SplashShadow();
-    flat.Depth = 0;
-    for (const ShadowSpec& spec : {disabled, flat}) {
-        Image image(kBackdropWidth, kBackdropHeight, Argb(9, 9, 9));
-        RecordingSurface surface(image.Buffer());
-        DrawShadow(surface, spec);
-        EXPECT_EQ(surface.reads + surface.writes, 0);
-    }
-}
-
-TEST(DrawShadow, RoundCornersStayWithinTheFades)
+TEST(DrawShadow, RoundCornersKeepThePureShadowAlongTheEdges)
 {
     ShadowSpec spec = SplashShadow();
     spec.Radius = 6;
-    Image image(kBackdropWidth + 40, kBackdropHeight + 40, Argb(200, 200, 200));
-    RecordingSurface surface(image.Buffer());
-    DrawShadow(surface, spec);
-    EXPECT_EQ(surface.minX, 8);
-    EXPECT_EQ(surface.minY, 10);
-    EXPECT_EQ(surface.maxX, kBackdropWidth - 1);
-    EXPECT_EQ(surface.maxY, kBackdropHeight - 1);
+    Image image(kBackdropWidth, kBackdropHeight, Argb(200, 200, 200));
+    PixelBuffer pixels = image.Buffer();
+    DrawShadow(pixels, spec);
     // The middle of each edge gets the pure shadow colour; the rounded
     // corner point itself, outside the curve, stays lighter.
     EXPECT_EQ(image.At(588, 236), Argb(50, 50, 40));

@@ -47,11 +47,12 @@ protected:
 
     static QRgb Backdrop(const frmSplash& splash, int x, int y) { return splash.p->Drawing().pixel(x, y) | 0xFF000000u; }
 
-    static QPoint Centred(const QSize& size)
+    // Where the 605 x 473 splash lies centred on the 800 x 800 screen:
+    // (800 - 605) / 2 = 97.5 and (800 - 473) / 2 = 163.5, rounded to even.
+    static QPoint Centred()
     {
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        return {static_cast<int>(std::nearbyint(screen.width() / 2.0 - size.width() / 2.0)),
-                static_cast<int>(std::nearbyint(screen.height() / 2.0 - size.height() / 2.0))};
+        EXPECT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 800, 800));
+        return {98, 164};
     }
 
     // The splash has the foreground, then another window takes it.
@@ -90,7 +91,7 @@ TEST_F(SplashTest, CopiesTheScreenWhereACentredSplashLiesAndShowsThere)
 {
     auto splash = Make();
     ASSERT_EQ(captures.size(), 1u);
-    const QPoint centred = Centred(QSize(605, 473));
+    const QPoint centred = Centred();
     EXPECT_EQ(captures[0], QRect(centred, QSize(605, 473)));
     EXPECT_EQ(splash->pos(), centred);
 }
@@ -193,7 +194,7 @@ TEST_F(SplashTest, WithStyleOneLosingTheForegroundRepaintsTheBackdropInstead)
 
     ASSERT_TRUE(WaitFor([&] { return captures.size() >= 2; }, 1000));
     EXPECT_TRUE(splash->isVisible());
-    EXPECT_EQ(splash->pos(), Centred(QSize(605, 473)));
+    EXPECT_EQ(splash->pos(), Centred());
     EXPECT_EQ(Backdrop(*splash, 588, 236), qRgb(50, 50, 40));
     EXPECT_EQ(programEnds, 0);
     EXPECT_EQ(booksShown, 0);

@@ -49,6 +49,7 @@ ProgramFixture::ProgramFixture()
 
 ProgramFixture::~ProgramFixture()
 {
+    modalWatcher_.stop();
     if (app.form4)
         delete app.form4.data();
     form3.reset();
@@ -80,15 +81,16 @@ std::string ProgramFixture::SaveAlbum(int count)
 
 void ProgramFixture::StartBook()
 {
-    QTimer watcher;
-    watcher.setInterval(10);
-    QObject::connect(&watcher, &QTimer::timeout, [this] {
+    modalWatcher_.setInterval(10);
+    modalWatcher_.callOnTimeout([this] {
         if (form3->isVisible() && QApplication::activeModalWidget() == form3.get()) {
             setupsShownModally = true;
+            ++setupsModalShows;
+            setupsModalFrame = form3->frameGeometry();
             form3->hide();
         }
     });
-    watcher.start();
+    modalWatcher_.start();
     form1->show();
     QTRY_VERIFY_WITH_TIMEOUT(form1->StartupDone() && form2->isVisible(), 5000);
     // Let the start-up work run to its end.

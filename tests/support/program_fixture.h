@@ -44,8 +44,9 @@ public:
     // Writes the same album to an .alb file and returns its path.
     std::string SaveAlbum(int count);
 
-    // Shows the book and runs its start-up work. A setups window shown
-    // modally meanwhile is hidden again, and noted in setupsShownModally.
+    // Shows the book and runs its start-up work. From then on, for the
+    // fixture's life, a setups window shown modally is hidden again and
+    // noted: setupsShownModally, setupsModalShows and where it stood.
     void StartBook();
 
     // The colour at the centre of a page.
@@ -59,6 +60,11 @@ public:
     std::unique_ptr<Form3> form3;
     ScratchFolder scratch;
     bool setupsShownModally = false;
+    int setupsModalShows = 0;
+    QRect setupsModalFrame;  // the setups window's frame when last seen modal
+
+private:
+    QTimer modalWatcher_;
 };
 
 }  // namespace marlowen::testing

@@ -243,109 +243,115 @@ TEST(PageClick, IgnoredWhileAGifDecodesThenTheNextClickReplacesTheViewer)
     QTRY_VERIFY_WITH_TIMEOUT(gifViewer.isNull(), 2000);
 }
 
-TEST(Playback, IntervalsFollowTheDelays)
+TEST(Playback, FramesIntervalsAndStopsFollowTheFile)
 {
-    ProgramFixture f;
-    const std::string path = WriteGif(f, "delays.gif", SolidFrames(16, 16, {kRed, kGreen, kBlue, kYellow}), {0, 5, 8, 20});
-    Form4* v = OpenDirect(f, path);
-    std::map<int, int> interval;  // frame -> the timer's interval after showing it
-    std::vector<int> order;
-    QObject::connect(v, &Form4::FrameShown, [&](int i) {
-        order.push_back(i);
-        if (v->tmrMoveNext->Enabled())
-            interval[i] = v->tmrMoveNext->Interval();
-    });
-    WaitUntilLoaded(f);
-    const int delays[] = {0, 5, 8, 20};
-    for (int i = 1; i <= 4; ++i) {
-        ASSERT_TRUE(v->Entry(i));
-        EXPECT_EQ(v->Entry(i)->Delay, delays[i - 1]);
+    constexpr QRgb kBackground = 0;  // stands for the viewer's background colour, the file's
+    struct Shown {
+        QRgb colour;
+        int interval;  // the timer's interval after showing the frame while it plays
+        bool operator==(const Shown&) const = default;
+    };
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        size_t budget;  // 0: the viewer's own
+        int frameCount;
+        std::vector<int> delays;  // of the table's entries 1, 2, ...
+        std::vector<int> order;   // the frames shown, from the start
+        bool stops;               // nothing is shown after `order`
+        std::map<int, Shown> playing;  // what each frame shows while the timer runs
+        int intervalAtTheEnd;          // -1: still playing
+    } cases[] = {
+        {"delays of 0, 5, 8 and 20 hundredths",
+         art::EncodeGif(SolidFrames(16, 16, {kRed, kGreen, kBlue, kYellow}), {.delaysCs = {0, 5, 8, 20}, .loop = true}),
+         0, 4, {0, 5, 8, 20},
+         // The first frame shows once decoded and again when playback starts;
+         // then forwards and backwards without end.
+         {1, 1, 2, 3, 4, 3, 2, 1, 2}, false,
+         {{1, {Opaque(kRed), 80}}, {2, {Opaque(kGreen), 80}}, {3, {Opaque(kBlue), 80}}, {4, {Opaque(kYellow), 200}}},
+         -1},
+        {"three frames", art::EncodeGif(SolidFrames(24, 16, {kRed, kGreen, kBlue}), {.delaysCs = {0}, .loop = true}),
+         0, 3, {0, 0, 0}, {1, 1, 2, 3, 2, 1, 2, 3, 2, 1, 2}, false,
+         {{1, {Opaque(kRed), 80}}, {2, {Opaque(kGreen), 80}}, {3, {Opaque(kBlue), 80}}}, -1},
+        {"a single frame stops the timer after its first tick",
+         art::EncodeGif(SolidFrames(20, 20, {kBlue}), {.delaysCs = {10}, .loop = true}), 0, 1, {10}, {1, -1, 0}, true,
+         {}, 0},
+        {"a file that is no GIF shows the background", {'G', 'I', 'F', '8', '8', 'a', 1, 2, 3}, 0, 0, {}, {-1, 0},
+         true, {}, 0},
+        // Room for the table and two pictures: frames 3 and 4 have no picture
+        // and no delay, and show the background for 80 ms.
+        {"frames beyond the memory budget",
+         art::EncodeGif(SolidFrames(20, 10, {kRed, kGreen, kBlue, kYellow}), {.delaysCs = {30}, .loop = true}),
+         4 * sizeof(Form4::FrameEntry) + 2 * 4 * 20 * 10, 4, {30, 30, 0, 0}, {1, 1, 2, 3, 4, 3, 2, 1}, false,
+         {{1, {Opaque(kRed), 300}},
+          {2, {Opaque(kGreen), 300}},
+          {3, {kBackground, 80}},
+          {4, {kBackground, 80}}},
+         -1},
+    };
+    for (const auto& c : cases) {
+        ProgramFixture f;
+        const std::string path = f.scratch.Path("playback.gif");
+        WriteBytes(path, c.bytes);
+        Form4* v = OpenDirect(f, path);
+        if (c.budget)
+            v->SetFrameBudget(c.budget);
+        std::vector<int> order;
+        std::map<int, Shown> playing;
+        QObject::connect(v, &Form4::FrameShown, [&](int i) {
+            order.push_back(i);
+            if (i >= 1 && v->tmrMoveNext->Enabled())
+                playing[i] = {Centre(v->Drawing()), v->tmrMoveNext->Interval()};
+        });
+        WaitUntilLoaded(f);
+        EXPECT_EQ(v->FrameCount(), c.frameCount) << c.what;
+        for (size_t i = 0; i < c.delays.size(); ++i) {
+            const int entry = static_cast<int>(i) + 1;
+            ASSERT_TRUE(v->Entry(entry)) << c.what << ", entry " << entry;
+            EXPECT_EQ(v->Entry(entry)->Delay, c.delays[i]) << c.what << ", entry " << entry;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(order.size() >= c.order.size(), 5000);
+        if (c.stops) {
+            // A stopped timer shows nothing more, even after a few intervals.
+            QTest::qWait(300);
+        } else {
+            order.resize(c.order.size());
+        }
+        EXPECT_EQ(order, c.order) << c.what;
+        std::map<int, Shown> expectedPlaying = c.playing;
+        for (auto& [frame, shown] : expectedPlaying)
+            if (shown.colour == kBackground)
+                shown.colour = v->picView->BackColor();
+        EXPECT_EQ(playing, expectedPlaying) << c.what;
+        if (c.intervalAtTheEnd >= 0) {
+            EXPECT_EQ(v->tmrMoveNext->Interval(), c.intervalAtTheEnd) << c.what;
+        }
+        if (c.frameCount == 0) {
+            EXPECT_EQ(Centre(v->Drawing()), v->picView->BackColor()) << c.what;
+            EXPECT_TRUE(v->isVisible()) << c.what;
+        }
+        if (c.frameCount == 1) {
+            EXPECT_EQ(Centre(v->Drawing()), Opaque(kBlue)) << c.what;
+        }
     }
-    QTRY_VERIFY_WITH_TIMEOUT(order.size() >= 8, 5000);
-    EXPECT_EQ(interval, (std::map<int, int>{{1, 80}, {2, 80}, {3, 80}, {4, 200}}));
-}
-
-TEST(Playback, ThreeFramesPlayForwardsAndBackwards)
-{
-    ProgramFixture f;
-    const uint32_t colours[] = {kRed, kGreen, kBlue};
-    const std::string path = WriteGif(f, "three.gif", SolidFrames(24, 16, {kRed, kGreen, kBlue}), {0});
-    Form4* v = OpenDirect(f, path);
-    EXPECT_EQ(v->FrameCount(), 3);
-    EXPECT_EQ(v->Last(), 3);
-    std::vector<int> order;
-    QObject::connect(v, &Form4::FrameShown, [&](int i) {
-        order.push_back(i);
-        ASSERT_GE(i, 1);
-        // What the window shows is that frame.
-        EXPECT_EQ(Centre(v->Drawing()), Opaque(colours[i - 1])) << i;
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(order.size() >= 11, 5000);
-    // The first frame shows once decoded, and again when the playback starts.
-    order.resize(11);
-    EXPECT_EQ(order, (std::vector<int>{1, 1, 2, 3, 2, 1, 2, 3, 2, 1, 2}));
-}
-
-TEST(Playback, ASingleFrameStopsTheTimerAfterItsFirstTick)
-{
-    ProgramFixture f;
-    const std::string path = WriteGif(f, "one.gif", SolidFrames(20, 20, {kBlue}), {10});
-    Form4* v = OpenDirect(f, path);
-    std::vector<int> order;
-    QObject::connect(v, &Form4::FrameShown, [&](int i) { order.push_back(i); });
-    WaitUntilLoaded(f);
-    QTest::qWait(300);
-    EXPECT_EQ(order, (std::vector<int>{1, -1, 0}));
-    EXPECT_EQ(v->tmrMoveNext->Interval(), 0);
-    EXPECT_EQ(Centre(v->Drawing()), Opaque(kBlue));
-}
-
-TEST(Playback, AFileThatIsNoGifShowsTheBackgroundAndStops)
-{
-    ProgramFixture f;
-    const std::string path = f.scratch.Path("broken.gif");
-    WriteBytes(path, {'G', 'I', 'F', '8', '8', 'a', 1, 2, 3});
-    Form4* v = OpenDirect(f, path);
-    std::vector<int> order;
-    QObject::connect(v, &Form4::FrameShown, [&](int i) { order.push_back(i); });
-    WaitUntilLoaded(f);
-    QTest::qWait(200);
-    EXPECT_EQ(v->FrameCount(), 0);
-    EXPECT_EQ(order, (std::vector<int>{-1, 0}));
-    EXPECT_EQ(v->tmrMoveNext->Interval(), 0);
-    EXPECT_EQ(Centre(v->Drawing()), v->picView->BackColor());
-    EXPECT_TRUE(v->isVisible());
-}
-
-TEST(Playback, FramesBeyondTheBudgetShowTheBackground)
-{
-    ProgramFixture f;
-    const std::string path = WriteGif(f, "budget.gif", SolidFrames(20, 10, {kRed, kGreen, kBlue, kYellow}), {30});
-    Form4* v = OpenDirect(f, path);
-    // Room for the table and two pictures.
-    v->SetFrameBudget(4 * sizeof(Form4::FrameEntry) + 2 * 4 * 20 * 10);
-    std::map<int, std::pair<QRgb, int>> seen;  // frame -> colour shown, interval
-    QObject::connect(v, &Form4::FrameShown, [&](int i) {
-        if (v->tmrMoveNext->Enabled())
-            seen[i] = {Centre(v->Drawing()), v->tmrMoveNext->Interval()};
-    });
-    WaitUntilLoaded(f);
-    for (int i = 1; i <= 4; ++i) {
-        ASSERT_TRUE(v->Entry(i));
-        EXPECT_EQ(v->Entry(i)->Pic.isNull(), i > 2) << i;
-        EXPECT_EQ(v->Entry(i)->Delay, i > 2 ? 0 : 30) << i;
-    }
-    QTRY_VERIFY_WITH_TIMEOUT(seen.size() == 4, 5000);
-    EXPECT_EQ(seen[2], std::make_pair(Opaque(kGreen), 300));
-    EXPECT_EQ(seen[3], std::make_pair(v->picView->BackColor(), 80));
-    EXPECT_EQ(seen[4], std::make_pair(v->picView->BackColor(), 80));
 }
 
 TEST(Viewer, AnUnusableLogicalScreenSizeStillGivesAUsableWindow)
 {
+    // A size that is 0 or above 32767 gives way to the window's design
+    // size, 1230 x 705 twips (82 x 47 pixels); one larger than the 800 x 800
+    // screen to the screen's.
     const struct {
         int width, height;
-    } cases[] = {{40000, 10}, {20, 50000}, {0, 0}, {65535, 65535}};
+        QSize window;
+    } cases[] = {
+        {40000, 10, {82, 10}},
+        {20, 50000, {20, 47}},
+        {0, 0, {82, 47}},
+        {65535, 65535, {82, 47}},
+        {32767, 1, {800, 1}},
+        {1000, 900, {800, 800}},
+    };
     for (const auto& c : cases) {
         ProgramFixture f;
         art::GifOptions options;
@@ -360,9 +366,7 @@ TEST(Viewer, AnUnusableLogicalScreenSizeStillGivesAUsableWindow)
         WriteBytes(path, bytes);
         Form4* v = OpenDirect(f, path);
         const QSize size = v->size();
-        const int wantW = c.width > 0 && c.width < 32768 ? c.width : TwipsToPixelsX(1230);
-        const int wantH = c.height > 0 && c.height < 32768 ? c.height : TwipsToPixelsY(705);
-        EXPECT_EQ(size, QSize(wantW, wantH)) << c.width << " x " << c.height;
+        EXPECT_EQ(size, c.window) << c.width << " x " << c.height;
         WaitUntilLoaded(f);
         QTest::qWait(100);
         EXPECT_TRUE(v->isVisible());
