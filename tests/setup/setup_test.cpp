@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
@@ -56,6 +57,17 @@ std::string PictureFolder(ProgramFixture& f, const std::string& name = "pictures
     const std::string folder = f.scratch.Path(name);
     fs::create_directories(folder);
     return folder;
+}
+
+// The close box: the window system asks the window to close, as a close
+// event to the native window, which the widget then gets as a spontaneous
+// close event. (QWindow::close() from the program is not spontaneous, as
+// when the session ends.)
+void ClickCloseBox(QWidget& w)
+{
+    ASSERT_TRUE(w.windowHandle());
+    QCloseEvent e;
+    QApplication::sendEvent(w.windowHandle(), &e);
 }
 
 TEST(Setups, ControlsStartAsTheWindowIsDesigned)
@@ -412,7 +424,7 @@ TEST(Setups, CloseBoxHidesAndKeepsEverything)
     s.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
     QPointer<Form3> alive(&s);
-    s.windowHandle()->close();  // as the window system's close box does
+    ClickCloseBox(s);
     QApplication::processEvents();
     ASSERT_TRUE(alive);
     EXPECT_FALSE(s.isVisible());
@@ -436,7 +448,7 @@ TEST(Setups, CloseBoxEndsTheModalShow)
     bool closed = false;
     QTimer::singleShot(0, &s, [&] {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
-        s.windowHandle()->close();  // as the window system's close box does
+        ClickCloseBox(s);
         closed = true;
     });
     // Should the close box not end the modal show, this does, and says so.
