@@ -19,7 +19,7 @@ class Form2 : public QWidget {
 public:
     Form2(Program& program, QWidget* owner);
 
-    Canvas* Img_Orig;     // the image at its natural size
+    Canvas* Img_Orig;     // the picture handed to the viewer, at the size its window opens at
     Canvas* Img_stretch;  // the image fitted to one page
     Canvas* Trabalho;     // page-sized work canvas: its size is the page size
     Canvas* Picture1;     // binding strip of the right page
