@@ -1,6 +1,7 @@
 // Drives the GIF reader and the frame renderer, with the picture hand-off,
 // on arbitrary bytes. Nothing here may crash, hang, leak or touch memory
 // outside a buffer.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -51,7 +52,9 @@ void CompareWithPlainWalk(const std::uint8_t* data, std::size_t size) {
         if (reader.FrameIndex() != plain.FrameIndex()) Mismatch("FrameIndex", reader.FrameIndex());
         if (reader.Eof() != plain.Eof()) Mismatch("EOF", reader.FrameIndex());
         if (!moved) return;
-        if (*reader.ImageBitsShared() != plain.Bits()) Mismatch("colour indices", reader.FrameIndex());
+        const auto bits = reader.ImageBitsShared();
+        if (!std::equal(bits->begin(), bits->end(), plain.Bits().begin(), plain.Bits().end()))
+            Mismatch("colour indices", reader.FrameIndex());
     }
 }
 

@@ -1,14 +1,26 @@
 // GIF decoding and composition, each peer measured in the same run on the
-// same bytes already in memory:
+// same bytes already in memory, on harvesters.gif and on a generated
+// animation of 60 frames of 800 x 600:
 //  - decoding every frame to colour indices: cGifReader against giflib
 //    (DGifSlurp) and stb_image (stbi_load_gif_from_memory, which also
-//    composes to RGBA), on harvesters.gif and on a generated animation of
-//    60 frames of 800 x 600;
+//    composes to RGBA);
+//  - reader plus renderer, decoding and composing every frame, against
+//    giflib's DGifSlurp, two ways:
+//      warm: opened again and again in a loop, where the allocator hands the
+//      same memory back each time;
+//      single open: as the viewer opens a file, once and with fresh memory.
+//      Each timed open has a new reader and renderer (or a new giflib
+//      handle), the other peer runs in between, and memory that is freed
+//      goes back to the system: blocks of 128 KiB or more are mapped on
+//      their own (glibc's default, without its adaptive threshold) and the
+//      heap is trimmed before each open. These run last, after the warm ones;
 //  - frames per second of reader plus renderer, without and with the
 //    picture hand-off.
 // Prints the time ratios at the end (ours / peer; below 1.0 is faster).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -102,16 +114,43 @@ bool GiflibDecode(const Bytes& bytes, Each&& frame) {
     return ok;
 }
 
+// Decodes every frame with our reader; calls `frame` with each frame's
+// indices (and the byte past the frame).
 template <class Each>
 int OursDecode(const Bytes& bytes, Each&& frame) {
     marlowen::cGifReader reader;
     reader.InitFromMemory(bytes.data(), bytes.size());
     int frames = 0;
     while (reader.MoveNext()) {
-        frame(*reader.ImageBitsShared());
+        const auto bits = reader.ImageBitsShared();
+        frame(bits->data(), bits->size());
         ++frames;
     }
     return frames;
+}
+
+// One open of a GIF as the viewer does it: a new reader and renderer,
+// every frame decoded and composed. Gives the number of frames.
+int ComposeOnce(const Bytes& bytes, bool withImage) {
+    auto reader = std::make_shared<marlowen::cGifReader>();
+    reader->InitFromMemory(bytes.data(), bytes.size());
+    reader->MoveFirst();
+    marlowen::cBmpRenderer renderer;
+    (void)renderer.Init(reader);
+    (void)renderer.MoveFirst();
+    int frames = 0;
+    while (renderer.MoveNext().ValueOr(false)) {
+        ++frames;
+        if (withImage) {
+            auto image = marlowen::Image(renderer);
+            benchmark::DoNotOptimize(image);
+        }
+    }
+    return frames;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // ------------------------------------------------------------------ benchmarks
@@ -119,7 +158,7 @@ int OursDecode(const Bytes& bytes, Each&& frame) {
 void BM_DecodeOurs(benchmark::State& state, const Sample* sample) {
     for (auto _ : state) {
         std::size_t pixels = 0;
-        OursDecode(sample->bytes, [&](const std::vector<std::uint8_t>& bits) { pixels += bits.size(); });
+        OursDecode(sample->bytes, [&](const std::uint8_t*, std::size_t n) { pixels += n; });
         benchmark::DoNotOptimize(pixels);
     }
 }
@@ -146,28 +185,42 @@ void BM_DecodeStb(benchmark::State& state, const Sample* sample) {
 
 void BM_Compose(benchmark::State& state, const Sample* sample, bool withImage) {
     std::int64_t frames = 0;
-    for (auto _ : state) {
-        auto reader = std::make_shared<marlowen::cGifReader>();
-        reader->InitFromMemory(sample->bytes.data(), sample->bytes.size());
-        reader->MoveFirst();
-        marlowen::cBmpRenderer renderer;
-        (void)renderer.Init(reader);
-        (void)renderer.MoveFirst();
-        while (renderer.MoveNext().ValueOr(false)) {
-            ++frames;
-            if (withImage) {
-                auto image = marlowen::Image(renderer);
-                benchmark::DoNotOptimize(image);
-            }
-        }
-    }
+    for (auto _ : state) frames += ComposeOnce(sample->bytes, withImage);
     state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+
+// Freed blocks of 128 KiB or more go back to the system from now on.
+void ReturnFreedMemory() {
+    static const bool fixed = mallopt(M_MMAP_THRESHOLD, 128 * 1024) != 0;
+    benchmark::DoNotOptimize(fixed);
+    malloc_trim(0);
+}
+
+// A single open with fresh memory, of our reader plus renderer or of giflib;
+// the other one runs, untimed, before each timed open.
+void BM_SingleOpen(benchmark::State& state, const Sample* sample, bool ours) {
+    for (auto _ : state) {
+        if (ours)
+            GiflibDecode(sample->bytes, [](const GifByteType*, std::size_t, bool) {});
+        else
+            ComposeOnce(sample->bytes, false);
+        ReturnFreedMemory();
+        const auto start = std::chrono::steady_clock::now();
+        if (ours) {
+            benchmark::DoNotOptimize(ComposeOnce(sample->bytes, false));
+        } else {
+            std::size_t pixels = 0;
+            GiflibDecode(sample->bytes, [&](const GifByteType*, std::size_t n, bool) { pixels += n; });
+            benchmark::DoNotOptimize(pixels);
+        }
+        state.SetIterationTime(SecondsSince(start));
+    }
 }
 
 // Our colour indices must be giflib's before their times mean anything.
 bool SameIndicesAsGiflib(const Sample& sample) {
     std::vector<Bytes> ours;
-    OursDecode(sample.bytes, [&](const std::vector<std::uint8_t>& bits) { ours.emplace_back(bits.begin(), bits.end() - 1); });
+    OursDecode(sample.bytes, [&](const std::uint8_t* bits, std::size_t n) { ours.emplace_back(bits, bits + n - 1); });
     std::size_t i = 0;
     bool same = true;
     const bool read = GiflibDecode(sample.bytes, [&](const GifByteType* bits, std::size_t n, bool interlaced) {
@@ -190,17 +243,23 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
     void PrintRatios() const {
-        std::printf("\nratio of median decoding times, ours / peer (at most 1.0: as fast or faster)\n");
-        std::printf("  %-14s    %-10s %10s %10s\n", "file", "peer", "real time", "CPU time");
+        std::printf("\nratio of median times, ours / peer (below 1.0: faster)\n");
+        std::printf("  %-46s %-32s %9s %9s\n", "ours", "peer", "real time", "CPU time");
         for (const Sample& sample : Samples()) {
-            const std::string ours = "decode/" + sample.name + "/marlowen";
-            for (const char* peer : {"giflib", "stb_image"}) {
-                const std::string other = "decode/" + sample.name + "/" + peer;
-                if (!m_real.count(ours) || !m_real.count(other)) continue;
-                std::printf("  %-14s vs %-10s %10.3f %10.3f\n", sample.name.c_str(), peer,
-                            m_real.at(ours) / m_real.at(other), m_cpu.at(ours) / m_cpu.at(other));
+            const std::string f = sample.name;
+            const std::pair<std::string, std::string> pairs[] = {
+                {"decode/" + f + "/marlowen", "decode/" + f + "/giflib"},
+                {"decode/" + f + "/marlowen", "decode/" + f + "/stb_image"},
+                {"compose/" + f + "/reader+renderer", "decode/" + f + "/giflib"},
+                {"single_open/" + f + "/reader+renderer", "single_open/" + f + "/giflib"},
+            };
+            for (const auto& [ours, peer] : pairs) {
+                if (!m_real.count(ours) || !m_real.count(peer)) continue;
+                std::printf("  %-46s %-32s %9.3f %9.3f\n", ours.c_str(), peer.c_str(), m_real.at(ours) / m_real.at(peer),
+                            m_cpu.at(ours) / m_cpu.at(peer));
             }
         }
+        std::printf("goal: reader+renderer at most 0.6 times giflib, as a single open with fresh memory\n");
     }
 
 private:
@@ -222,19 +281,26 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    auto add = [](const std::string& name, auto&&... args) {
+        return benchmark::RegisterBenchmark(name.c_str(), args...)
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(5)
+            ->DisplayAggregatesOnly(true);
+    };
     for (const Sample& sample : Samples()) {
         const Sample* s = &sample;
-        auto add = [](const std::string& name, auto&&... args) {
-            benchmark::RegisterBenchmark(name.c_str(), args...)
-                ->Unit(benchmark::kMillisecond)
-                ->Repetitions(5)
-                ->DisplayAggregatesOnly(true);
-        };
         add("decode/" + s->name + "/marlowen", BM_DecodeOurs, s);
         add("decode/" + s->name + "/giflib", BM_DecodeGiflib, s);
         add("decode/" + s->name + "/stb_image", BM_DecodeStb, s);
         add("compose/" + s->name + "/reader+renderer", BM_Compose, s, false);
         add("compose/" + s->name + "/reader+renderer+Image", BM_Compose, s, true);
+    }
+    // Last: from the first of these on, freed memory goes back to the system.
+    for (const Sample& sample : Samples()) {
+        const Sample* s = &sample;
+        const int opens = s->bytes.size() > (std::size_t{4} << 20) ? 2 : 10;
+        add("single_open/" + s->name + "/reader+renderer", BM_SingleOpen, s, true)->UseManualTime()->Iterations(opens);
+        add("single_open/" + s->name + "/giflib", BM_SingleOpen, s, false)->UseManualTime()->Iterations(opens);
     }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

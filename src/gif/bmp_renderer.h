@@ -6,12 +6,14 @@
 // false, taking the picture after each successful MoveNext.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "gif_buffer.h"
 #include "gif_failure.h"
 #include "gif_reader.h"
 
@@ -59,21 +61,48 @@ public:
     std::size_t AllocationLimit() const { return m_lAllocationLimit; }
 
 private:
+    // What the screen the next frame starts from is, besides the last
+    // composed frame: the screen is never kept in a buffer of its own, it is
+    // made from the frame when the next frame is composed. Until then the
+    // frame stays as it was composed, for the picture.
+    enum class Restore {
+        None,        // the frame as it is
+        Black,       // an empty screen (after Init and MoveFirst)
+        Background,  // the frame's rectangle made black (disposal 2)
+        Previous,    // the bytes the frame covered put back (disposal 3)
+    };
+    struct Rectangle {
+        std::int64_t left = 0, top = 0, width = 0, height = 0;
+    };
+    // A byte range of a row of the last frame, clipped to the buffer.
+    struct SavedRange {
+        std::int64_t at = 0, length = 0;
+    };
+
+    bool pvPrepareFrame();
+    void pvSaveCovered(const Rectangle& rect, bool onlyBeforeStart);
     void pvCopyRow(std::int64_t dst, std::int64_t src, std::int32_t count);
-    void pvClearRectangle();
+    void pvClearRectangle(const Rectangle& rect);
 
     std::shared_ptr<cGifReader> m_oReader;
     std::int32_t m_lStride = 0;
-    std::vector<std::uint8_t> m_aCanvas;
-    std::vector<std::uint8_t> m_aFrame;
-    // The empty screen is all zero bytes; only its size needs keeping.
-    std::size_t m_lBackgroundSize = 0;
-    // After a frame that leaves the screen as drawn, m_aFrame is the canvas
-    // for the next one: this saves two full copies per frame.
-    bool m_bCanvasIsFrame = false;
+    // The last composed frame, m_lScreenBytes long once composed again.
+    GifBuffer m_aFrame;
+    bool m_bHasFrame = false;
+    bool m_bFrameIsBlack = false;  // nothing written since it was made
+    std::size_t m_lScreenBytes = 0;
 
-    std::shared_ptr<const std::vector<std::uint8_t>> m_aBits;
+    Restore m_eRestore = Restore::Black;
+    Rectangle m_uDisposed;  // the rectangle of the last frame
+    GifBuffer m_aSaved;     // the bytes under it, for Previous and Background
+    std::vector<SavedRange> m_aSavedRanges;
+
+    std::shared_ptr<const GifBuffer> m_aBits;
     GifLut m_aLut{};
+    // The frame's colour table as the frame's bytes (blue, green, red) and
+    // a fourth, and its transparent index (-1 for none).
+    std::array<std::array<std::uint8_t, 4>, 256> m_aPalette{};
+    std::int32_t m_lTransparent = -1;
 
     std::size_t m_lAllocationLimit = kGifMaxBufferBytes;
 };

@@ -45,6 +45,12 @@ constexpr std::int32_t kMaxMinCodeSize = 29;
 
 constexpr std::size_t kReadBlockBytes = 64 * 1024;
 
+// Strings are copied into the colour indices 16 bytes at a time, so the
+// buffer has room for a copy that starts at its last byte; in front of it
+// the decoder keeps the 256 one-byte strings and room to copy the last.
+constexpr std::size_t kBitsSlack = 16;
+constexpr std::size_t kBitsHead = 256 + 16;
+
 std::int32_t LittleSigned16(const std::uint8_t* p) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
 }
@@ -280,15 +286,7 @@ bool cGifReader::MoveNext() {
 
                 const std::int64_t count = static_cast<std::int64_t>(ImageWidth()) * ImageHeight();
                 if (count < 0 || static_cast<std::uint64_t>(count) + 1 > m_lAllocationLimit) break;
-                try {
-                    const auto bytes = static_cast<std::size_t>(count) + 1;
-                    if (m_aBits && m_aBits.use_count() == 1 && m_aBits->capacity() >= bytes)
-                        m_aBits->assign(bytes, 0);
-                    else
-                        m_aBits = std::make_shared<std::vector<std::uint8_t>>(bytes, 0);
-                } catch (const std::bad_alloc&) {
-                    break;
-                }
+                if (!pvTakeBitsBuffer(static_cast<std::size_t>(count) + 1)) break;
                 pvLzwExpand(m_aBits->data(), count);
                 pvSkipRestOfImageData();
                 if (ImageComplete) {
@@ -345,6 +343,25 @@ bool cGifReader::pvStartFrame() {
     return true;
 }
 
+// The frame decodes into a buffer that nobody else holds: the current one,
+// else the spare, else a new one. A buffer taken again keeps its old bytes;
+// pvLzwExpand writes every byte of it.
+bool cGifReader::pvTakeBitsBuffer(std::size_t bytes) {
+    try {
+        if (!m_aBits || m_aBits.use_count() > 1) {
+            if (m_aSpareBits && m_aSpareBits.use_count() == 1) {
+                std::swap(m_aBits, m_aSpareBits);
+            } else {
+                m_aSpareBits = std::move(m_aBits);
+                m_aBits = std::make_shared<GifBuffer>();
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return m_aBits->Reuse(bytes, kBitsSlack, kBitsHead);
+}
+
 bool cGifReader::pvRaiseProgress(std::int32_t rows) {
     try {
         Progress(rows);
@@ -356,7 +373,305 @@ bool cGifReader::pvRaiseProgress(std::int32_t rows) {
 
 // ---------------------------------------------------------------- LZW
 
+namespace {
+
+// Writes the string of `code` onto the decode stack from position `p` on
+// (stack[p] is stackBytes[kStackLast - p], so that the string reads forwards)
+// and gives the position of its first byte; on a failure 0, so that stack[0]
+// alone comes out for the code. Only codes of the table come here, so
+// stack[0] is always written before it is read.
+std::int32_t DecodeToStack(std::uint8_t* stackBytes, std::int32_t p, std::int32_t code, std::int32_t clearCode,
+                           const std::int32_t* prefix, const std::uint8_t* suffix) {
+    while (code >= clearCode) {
+        if (code > kTableLast) return 0;
+        stackBytes[kStackLast - p] = suffix[code];
+        ++p;
+        code = prefix[code];
+        if (p > kStackLast) return 0;  // "Past end of stack (stacksize=4000)"
+    }
+    stackBytes[kStackLast - p] = static_cast<std::uint8_t>(code);  // a byte here
+    return p;
+}
+
+}  // namespace
+
+// Where the decoder reads: the current window of the file, the position in
+// it and what is left of the current sub-block.
+struct cGifReader::LzwInput {
+    Window window;
+    std::int64_t position = 0;
+    std::int32_t blockLeft = 0;
+};
+
+// The next data byte of a chain of sub-blocks; a zero size met while data
+// are still wanted counts as 256 bytes.
+std::uint32_t cGifReader::pvLzwInputByte(LzwInput& in) {
+    auto readByte = [&]() -> std::uint32_t {
+        auto at = static_cast<std::uint64_t>(in.position - in.window.start);
+        if (at < static_cast<std::uint64_t>(in.window.length)) {
+            ++in.position;
+            return in.window.data[at];
+        }
+        std::uint32_t byte = 0;
+        if (in.position >= 0 && in.position < m_lFileSize) {
+            in.window = pvFetch(in.position);
+            at = static_cast<std::uint64_t>(in.position - in.window.start);
+            if (at < static_cast<std::uint64_t>(in.window.length)) byte = in.window.data[at];
+        }
+        ++in.position;
+        return byte;
+    };
+    if (in.blockLeft <= 0) {
+        const std::uint32_t size = readByte();
+        in.blockLeft = size == 0 ? 256 : static_cast<std::int32_t>(size);
+    }
+    const std::uint32_t byte = readByte();
+    --in.blockLeft;
+    return byte;
+}
+
 void cGifReader::pvLzwExpand(std::uint8_t* bits, std::int64_t count) {
+    if (m_lClearCode <= 256)
+        pvLzwExpandBytes(bits, count);
+    else
+        pvLzwExpandAny(bits, count);
+}
+
+// The decoder for a minimum code size of 8 or less, which is what GIF files
+// have: every code below the clear code is a colour index, and codes are 12
+// bits wide at most. Every string the table knows in full has been written
+// out once already: a colour index in the 256 bytes in front of bits, which
+// hold 0 to 255, and a table entry as the string of `old` followed by the
+// first byte of the code after it. The string of a code is therefore a copy
+// of an earlier part of memory, made 16 bytes at a time. Entries whose
+// string is not known in full (their chain may run through entries of an
+// earlier table) and strings longer than the decode stack go the way of
+// pvLzwExpandAny, through the decode stack.
+void cGifReader::pvLzwExpandBytes(std::uint8_t* bits, std::int64_t count) {
+    const std::int32_t clearCode = m_lClearCode;
+    const std::int32_t endCode = clearCode + 1;
+    const std::int32_t initCodeSize = m_lInitCodeSize;
+    std::int32_t* const prefix = m_aPrefix.data();
+    std::uint8_t* const suffix = m_aSuffix.data();
+
+    // The one-byte strings, and room for a 16-byte copy from the last.
+    std::uint8_t* const base = bits - kBitsHead;
+    for (int c = 0; c < 256; ++c) base[c] = static_cast<std::uint8_t>(c);
+    std::memset(base + 256, 0, kBitsHead - 256);
+
+    // Per code: the length of its string when known (0 when not), and where
+    // a copy of it starts, counted from base. Valid for codes below the
+    // clear code and for entries added since the last clear code.
+    std::uint16_t lengths[kTableLast + 1];
+    std::uint32_t sources[kTableLast + 1];
+    for (std::int32_t c = 0; c < clearCode; ++c) {
+        lengths[c] = 1;
+        sources[c] = static_cast<std::uint32_t>(c);
+    }
+    lengths[clearCode] = 0;
+    lengths[endCode] = 0;
+    constexpr std::uint32_t kLongest = kStackLast + 1;
+    std::uint8_t stackBytes[kStackLast + 1];
+
+    // Codes come lowest bit first. Within a sub-block and the window the
+    // buffer takes up to seven bytes at once, from `at` on; `fastEnd` is the
+    // last offset from which eight bytes may be read. Elsewhere bytes come
+    // one at a time through `in`, which is brought up to date first. In
+    // between, `in` holds where `synced` was.
+    LzwInput in{m_uWindow, m_lPosition, m_lBlockLeft};
+    std::int64_t at = 0, synced = 0, fastEnd = 0;
+    auto settle = [](const LzwInput& input, std::int64_t& offset, std::int64_t& mark, std::int64_t& end) {
+        offset = input.position - input.window.start;
+        mark = offset;
+        end = offset >= 0 ? std::min<std::int64_t>(offset + input.blockLeft, input.window.length) - 8 : INT64_MIN;
+    };
+    auto bringUp = [](LzwInput& input, std::int64_t offset, std::int64_t mark) {
+        input.position += offset - mark;
+        input.blockLeft -= static_cast<std::int32_t>(offset - mark);
+    };
+    settle(in, at, synced, fastEnd);
+    std::uint64_t buffer = static_cast<std::uint32_t>(m_lBitBuffer);
+    std::int32_t bitCount = m_lBitCount;
+    std::int32_t codeSize = m_lCodeSize;
+    std::uint64_t codeMask = (std::uint64_t{1} << codeSize) - 1;
+    // The code size grows when next gets to growAt; never beyond 12 bits.
+    std::int32_t growAt = codeSize < kMaxGrownCodeSize ? GifPow2(codeSize) : INT32_MAX;
+
+#define MARLOWEN_READ_CODE(code)                                                                    \
+    do {                                                                                            \
+        if (bitCount < codeSize) {                                                                  \
+            if (at <= fastEnd) {                                                                    \
+                std::uint64_t word;                                                                 \
+                if constexpr (std::endian::native == std::endian::little) {                         \
+                    std::memcpy(&word, in.window.data + at, sizeof word);                           \
+                } else {                                                                            \
+                    word = 0;                                                                       \
+                    for (int b = 7; b >= 0; --b) word = word << 8 | in.window.data[at + b];         \
+                }                                                                                   \
+                const std::int32_t take = (63 - bitCount) >> 3;                                     \
+                buffer |= (word & ((std::uint64_t{1} << (8 * take)) - 1)) << bitCount;              \
+                bitCount += 8 * take;                                                               \
+                at += take;                                                                         \
+            } else {                                                                                \
+                bringUp(in, at, synced);                                                            \
+                do {                                                                                \
+                    buffer |= static_cast<std::uint64_t>(pvLzwInputByte(in)) << bitCount;           \
+                    bitCount += 8;                                                                  \
+                } while (bitCount < codeSize);                                                      \
+                settle(in, at, synced, fastEnd);                                                    \
+            }                                                                                       \
+        }                                                                                           \
+        code = static_cast<std::int32_t>(buffer & codeMask);                                        \
+        buffer >>= codeSize;                                                                        \
+        bitCount -= codeSize;                                                                       \
+    } while (false)
+
+    const std::int32_t width = ImageWidth();
+    const bool reporting = static_cast<bool>(Progress) && width > 0;
+    std::int64_t reportAt = reporting ? std::int64_t{10} * width : INT64_MAX;
+    // Progress is looked at whenever j gets to limit.
+    std::int64_t limit = std::min(count, reportAt);
+
+    const std::int64_t room = count + 1;  // bits has indices 0 to count
+    std::int64_t j = 0;
+    std::int32_t next = clearCode + 2;
+    std::int32_t old = 0;
+    std::int64_t oldStart = 0;    // where the string of old was put out
+    std::uint32_t oldLength = 0;  // its length, as far as known
+    std::uint8_t lastByte = 0;    // the first byte of the string of old
+
+    std::int32_t code = 0;
+    MARLOWEN_READ_CODE(code);  // the stream is expected to open with a clear code
+    while (j < count) {
+        // The first code, at the start and after a clear code: a byte.
+        MARLOWEN_READ_CODE(code);
+        if (code == endCode) break;
+        old = code;
+        oldStart = j;
+        oldLength = code < clearCode ? 1 : 0;
+        if (code > 0xFF) break;  // not a colour index
+        lastByte = static_cast<std::uint8_t>(code);
+        bits[j++] = lastByte;
+
+        bool cleared = false;
+        for (;;) {
+            if (j >= limit) {
+                if (j >= reportAt) {
+                    const auto rows = static_cast<std::int32_t>(j / width);
+                    m_lPosition = in.position + (at - synced);
+                    if (!pvRaiseProgress(rows)) goto done;
+                    reportAt = (static_cast<std::int64_t>(rows) + 10) * width;
+                }
+                if (j >= count) break;
+                limit = std::min(count, reportAt);
+            }
+            MARLOWEN_READ_CODE(code);
+            const std::int64_t start = j;
+            std::uint32_t length;
+            if (code < next) {
+                length = lengths[code];
+                if (length - 1 < kLongest && j + length <= room) [[likely]] {
+                    const std::uint8_t* from = base + sources[code];
+                    std::uint8_t* to = bits + j;
+                    std::uint32_t i = 0;
+                    do {
+                        std::memcpy(to + i, from + i, 16);
+                        i += 16;
+                    } while (i < length);
+                    lastByte = *from;
+                    j += length;
+                } else if (code == endCode) {
+                    goto done;
+                } else if (code == clearCode) {
+                    codeSize = initCodeSize;
+                    codeMask = (std::uint64_t{1} << codeSize) - 1;
+                    growAt = codeSize < kMaxGrownCodeSize ? GifPow2(codeSize) : INT32_MAX;
+                    next = clearCode + 2;
+                    cleared = true;
+                    break;
+                } else {
+                    // Through the decode stack; a string that does not fit
+                    // comes out as stack[0] alone.
+                    const std::int32_t top = DecodeToStack(stackBytes, 0, code, clearCode, prefix, suffix);
+                    const std::uint8_t* string = &stackBytes[kStackLast - top];
+                    lastByte = *string;
+                    const std::int64_t n = top + 1;
+                    if (j + n > room) {
+                        // The last index of bits is count; writing beyond
+                        // it ends the frame.
+                        std::memcpy(bits + j, string, static_cast<std::size_t>(room - j));
+                        j = room;
+                        goto done;
+                    }
+                    std::memcpy(bits + j, string, static_cast<std::size_t>(n));
+                    j += n;
+                }
+            } else if (code == next) {
+                // The string of old and its own first byte.
+                length = oldLength + (oldLength != 0);
+                if (oldLength - 1 < kLongest - 1 && j + length <= room) {
+                    const std::uint8_t* from = bits + oldStart;
+                    std::uint8_t* to = bits + j;
+                    for (std::uint32_t i = 0; i < oldLength; i += 16) std::memcpy(to + i, from + i, 16);
+                    to[oldLength] = lastByte;
+                    j += length;
+                } else {
+                    stackBytes[kStackLast] = lastByte;
+                    const std::int32_t top = DecodeToStack(stackBytes, 1, old, clearCode, prefix, suffix);
+                    const std::uint8_t* string = &stackBytes[kStackLast - top];
+                    lastByte = *string;
+                    const std::int64_t n = top + 1;
+                    if (j + n > room) {
+                        std::memcpy(bits + j, string, static_cast<std::size_t>(room - j));
+                        j = room;
+                        goto done;
+                    }
+                    std::memcpy(bits + j, string, static_cast<std::size_t>(n));
+                    j += n;
+                }
+            } else {
+                goto done;  // "Invalid LZW code encountered"
+            }
+            if (next > kTableLast) goto done;
+            prefix[next] = old;
+            suffix[next] = lastByte;
+            lengths[next] = static_cast<std::uint16_t>(oldLength + (oldLength != 0));
+            sources[next] = static_cast<std::uint32_t>(kBitsHead + oldStart);
+            if (++next >= growAt) {
+                ++codeSize;
+                codeMask = (std::uint64_t{1} << codeSize) - 1;
+                growAt = codeSize < kMaxGrownCodeSize ? GifPow2(codeSize) : INT32_MAX;
+            }
+            old = code;
+            oldStart = start;
+            oldLength = length;
+        }
+        if (!cleared) break;
+    }
+done:
+#undef MARLOWEN_READ_CODE
+    if (j < room) std::memset(bits + j, 0, static_cast<std::size_t>(room - j));
+
+    // Whole bytes read ahead are given back, so that the reader stops where
+    // a byte-by-byte read would: between two codes that holds fewer than 8.
+    bringUp(in, at, synced);
+    const std::int32_t readAhead = bitCount / 8;
+    in.position -= readAhead;
+    in.blockLeft += readAhead;
+    bitCount -= 8 * readAhead;
+    buffer &= (std::uint64_t{1} << bitCount) - 1;
+
+    m_lCodeSize = codeSize;
+    m_lMaxCode = GifPow2(codeSize) - 1;
+    m_lBitBuffer = static_cast<std::int32_t>(buffer);
+    m_lBitCount = bitCount;
+    m_lBlockLeft = in.blockLeft;
+    m_lPosition = in.position;
+    m_uWindow = in.window;
+}
+
+// The decoder for any minimum code size, wide codes included.
+void cGifReader::pvLzwExpandAny(std::uint8_t* bits, std::int64_t count) {
     // The bit and block state live in locals while a frame decodes; they go
     // back to the members at the end, wherever decoding stops.
     const std::int32_t clearCode = m_lClearCode;
@@ -462,15 +777,27 @@ void cGifReader::pvLzwExpand(std::uint8_t* bits, std::int64_t count) {
         return p;
     };
 
-    // lengths[e] is the string length of entry e, or 0 when its chain may
-    // run through entries of an earlier table; valid for the entries added
-    // since the last clear code (clear + 2 <= e < next).
+    // Every entry added since the last clear code whose chain is clean (it
+    // runs through entries of this table down to a byte) has its string
+    // already written out once in `bits`: the string of `old` followed by
+    // the first byte of the code after it. Such an entry keeps its length
+    // and where that copy starts, and is written by copying it, 16 bytes at
+    // a time. lengths[e] is 0 for an entry whose chain may run through
+    // entries of an earlier table; those go through the decode stack.
     std::uint16_t lengths[kTableLast + 1];
+    std::uint32_t starts[kTableLast + 1];
     std::int32_t next = clearCode + 2;
-    auto knownLength = [&](std::int32_t c) -> std::int32_t {
+    auto knownLength = [&](std::int32_t c) -> std::uint32_t {
         if (c < clearCode) return c <= 0xFF ? 1 : 0;
         return c >= clearCode + 2 && c < next ? lengths[c] : 0;
     };
+    // Copies n bytes from an earlier part of bits (ending at or before
+    // `to`); may write up to 15 bytes past to + n, into what comes later.
+    auto copyString = [](std::uint8_t* to, const std::uint8_t* from, std::uint32_t n) {
+        for (std::uint32_t i = 0; i < n; i += 16) std::memcpy(to + i, from + i, 16);
+    };
+    // The longest string the decode stack holds.
+    constexpr std::uint32_t kLongest = kStackLast + 1;
 
     const std::int32_t width = ImageWidth();
     const bool reporting = static_cast<bool>(Progress) && width > 0;
@@ -479,16 +806,20 @@ void cGifReader::pvLzwExpand(std::uint8_t* bits, std::int64_t count) {
 
     bool first = true;
     std::int32_t old = 0;
+    std::int64_t oldStart = 0;  // where the string of `old` was written
     std::uint8_t lastByte = 0;
     std::int64_t j = 0;
+    const std::int64_t room = count + 1;  // bits has indices 0 to count
 
     readCode();  // the stream is expected to open with a clear code
     while (j < count) {
         const std::int32_t code = readCode();
         if (code == endCode) break;
+        const std::int64_t start = j;
         if (first) {
             first = false;
             old = code;
+            oldStart = start;
             if (code > 0xFF) break;  // not a colour index
             lastByte = static_cast<std::uint8_t>(code);
             bits[j++] = lastByte;
@@ -498,70 +829,70 @@ void cGifReader::pvLzwExpand(std::uint8_t* bits, std::int64_t count) {
             maxCode = GifPow2(codeSize) - 1;
             next = clearCode + 2;
         } else {
-            // Strings of codes added since the last clear code have a known
-            // length and a clean chain: they go straight into bits, last
-            // byte first. Everything else takes the decode stack.
-            std::int32_t direct = 0;
-            if (code < next) {
-                direct = code < clearCode ? (code <= 0xFF ? 1 : 0) : lengths[code];
-            } else if (code == next) {
-                const std::int32_t oldLength = knownLength(old);
-                direct = oldLength > 0 ? oldLength + 1 : 0;
-            } else {
-                break;  // "Invalid LZW code encountered"
-            }
-            if (direct == 1) {
-                lastByte = static_cast<std::uint8_t>(code);
-                stackAt(0) = lastByte;
+            if (code < clearCode) {
+                // A byte is its own string; a code below the clear code that
+                // is no byte puts out stack[0] as it is.
+                if (code <= 0xFF) stackAt(0) = static_cast<std::uint8_t>(code);
+                lastByte = stackAt(0);
                 bits[j++] = lastByte;
-            } else if (direct > 0 && direct <= kStackLast + 1 && j + direct <= count + 1) {
-                std::uint8_t* out = bits + j + direct - 1;
-                std::int32_t c = code;
-                if (code == next) {
-                    *out-- = lastByte;
-                    stackAt(0) = lastByte;
-                    c = old;
-                } else {
-                    stackAt(0) = suffix[c];
-                }
-                while (c >= clearCode) {
-                    *out-- = suffix[c];
-                    c = prefix[c];
-                }
-                *out = static_cast<std::uint8_t>(c);
-                lastByte = static_cast<std::uint8_t>(c);
-                j += direct;
-            } else {
-                std::int32_t top = 0;
-                if (code == next) {
-                    stackAt(0) = lastByte;
-                    top = decodeString(1, old);
-                } else if (code >= clearCode) {
-                    top = decodeString(0, code);
-                }  // else a code below the clear code that is no byte: stack[0] as it is
-                lastByte = stackAt(top);
-                const std::uint8_t* string = &stackAt(top);
-                const std::int64_t length = top + 1;
-                if (j + length <= count + 1) {
-                    std::memcpy(bits + j, string, static_cast<std::size_t>(length));
+            } else if (code < next) {
+                const std::uint32_t length = lengths[code];
+                if (length - 1 < kLongest && j + length <= room) {
+                    copyString(bits + j, bits + starts[code], length);
+                    lastByte = bits[j];
+                    stackAt(0) = suffix[code];
                     j += length;
                 } else {
-                    // The last index of bits is count; writing beyond it ends the frame.
-                    std::memcpy(bits + j, string, static_cast<std::size_t>(count + 1 - j));
-                    break;
+                    const std::int32_t top = decodeString(0, code);
+                    lastByte = stackAt(top);
+                    const std::int64_t n = top + 1;
+                    if (j + n > room) {
+                        // The last index of bits is count; writing beyond it
+                        // ends the frame.
+                        std::memcpy(bits + j, &stackAt(top), static_cast<std::size_t>(room - j));
+                        j = room;
+                        break;
+                    }
+                    std::memcpy(bits + j, &stackAt(top), static_cast<std::size_t>(n));
+                    j += n;
                 }
+            } else if (code == next) {
+                // The string of old and its own first byte.
+                const std::uint32_t oldLength = knownLength(old);
+                if (oldLength - 1 < kLongest - 1 && j + oldLength + 1 <= room) {
+                    copyString(bits + j, bits + oldStart, oldLength);
+                    bits[j + oldLength] = lastByte;
+                    stackAt(0) = lastByte;
+                    j += oldLength + 1;
+                } else {
+                    stackAt(0) = lastByte;
+                    const std::int32_t top = decodeString(1, old);
+                    lastByte = stackAt(top);
+                    const std::int64_t n = top + 1;
+                    if (j + n > room) {
+                        std::memcpy(bits + j, &stackAt(top), static_cast<std::size_t>(room - j));
+                        j = room;
+                        break;
+                    }
+                    std::memcpy(bits + j, &stackAt(top), static_cast<std::size_t>(n));
+                    j += n;
+                }
+            } else {
+                break;  // "Invalid LZW code encountered"
             }
             if (next > kTableLast) break;
             prefix[next] = old;
             suffix[next] = lastByte;
-            const std::int32_t oldLength = knownLength(old);
-            lengths[next] = static_cast<std::uint16_t>(oldLength > 0 ? std::min(oldLength + 1, 0xFFFF) : 0);
+            const std::uint32_t oldLength = knownLength(old);
+            lengths[next] = static_cast<std::uint16_t>(oldLength > 0 ? std::min<std::uint32_t>(oldLength + 1, 0xFFFF) : 0);
+            starts[next] = static_cast<std::uint32_t>(oldStart);
             ++next;
             if (next > maxCode && codeSize < kMaxGrownCodeSize) {
                 ++codeSize;
                 maxCode = GifPow2(codeSize) - 1;
             }
             old = code;
+            oldStart = start;
         }
         if (j >= reportAt) {
             const auto rows = static_cast<std::int32_t>(j / width);
@@ -571,6 +902,9 @@ void cGifReader::pvLzwExpand(std::uint8_t* bits, std::int64_t count) {
             reportAt = (static_cast<std::int64_t>(lastRow) + 10) * width;
         }
     }
+    // What was not decoded stays 0 (the buffer may hold an earlier frame,
+    // and string copies run on past their end).
+    if (j < room) std::memset(bits + j, 0, static_cast<std::size_t>(room - j));
 
     // Between two codes a byte-by-byte read holds fewer than 8 bits (wide
     // codes are read byte by byte, and an overflow may leave more).
@@ -620,7 +954,7 @@ std::vector<std::uint8_t> cGifReader::ImageLut() const { return {m_aImageLut.beg
 
 std::vector<std::uint8_t> cGifReader::ImageBits() const {
     if (!m_aBits) return {};
-    return *m_aBits;
+    return {m_aBits->begin(), m_aBits->end()};
 }
 
 }  // namespace marlowen

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "gif_buffer.h"
+
 namespace marlowen {
 
 // No buffer built from sizes read from a file may be larger than this.
@@ -80,9 +82,10 @@ public:
     std::vector<std::uint8_t> ImageLut() const;
     std::vector<std::uint8_t> ImageBits() const;
     // The same without copying. The buffer behind ImageBitsShared() is never
-    // changed once handed out: the next frame decodes into a fresh one.
+    // changed while it is held: the next frame decodes into one nobody else
+    // holds (the reader keeps two and takes turns).
     const GifLut& ImageLutRef() const { return m_aImageLut; }
-    std::shared_ptr<const std::vector<std::uint8_t>> ImageBitsShared() const { return m_aBits; }
+    std::shared_ptr<const GifBuffer> ImageBitsShared() const { return m_aBits; }
 
     std::int32_t FrameIndex() const { return m_lFrameIndex; }
     // True once the trailer or the end of the file has been reached, or
@@ -113,7 +116,12 @@ private:
     void pvSkipRestOfImageData();
     bool pvReadImageHeader(bool globalLutWithoutLocal);
     bool pvStartFrame();
+    bool pvTakeBitsBuffer(std::size_t bytes);
     void pvLzwExpand(std::uint8_t* bits, std::int64_t count);
+    struct LzwInput;
+    std::uint32_t pvLzwInputByte(LzwInput& in);
+    void pvLzwExpandBytes(std::uint8_t* bits, std::int64_t count);
+    void pvLzwExpandAny(std::uint8_t* bits, std::int64_t count);
     bool pvRaiseProgress(std::int32_t rows);
 
     std::int32_t pvScreenField(std::size_t offset) const;
@@ -127,7 +135,8 @@ private:
 
     GifLut m_aGlobalLut{};
     GifLut m_aImageLut{};
-    std::shared_ptr<std::vector<std::uint8_t>> m_aBits;
+    std::shared_ptr<GifBuffer> m_aBits;
+    std::shared_ptr<GifBuffer> m_aSpareBits;  // the previous frame's, to decode into next
 
     // The LZW string table; never cleared, entries below a frame's first
     // free code are never read.

@@ -198,6 +198,16 @@ bool Form4::pvLoadFrames()
         const auto first = m_bFramesBuilt ? m_oRenderer->MoveFirst() : GifOutcome<bool>(false);
         if (!first.Failed() && first.Value()) {
             std::uint64_t used = m_aFrames.size() * sizeof(FrameEntry);
+            // Room for every picture that fits in the budget, in one block
+            // whose pages are only taken as the frames are drawn into it.
+            const std::int32_t screenWidth = m_oRenderer->ScreenWidth(), screenHeight = m_oRenderer->ScreenHeight();
+            const std::uint64_t each = PictureBytes(screenWidth, screenHeight);
+            std::unique_ptr<GifPictureStore> pictures;
+            if (each > 0 && used < m_lFrameBudget)
+                pictures = GifPictureStore::Create(
+                    screenWidth, screenHeight,
+                    static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(m_lFrameCount),
+                                                                     (m_lFrameBudget - used) / each)));
             std::int32_t i = 0;
             for (;;) {
                 const auto next = m_oRenderer->MoveNext();
@@ -210,7 +220,7 @@ bool Form4::pvLoadFrames()
                     const std::uint64_t bytes = PictureBytes(m_oRenderer->ScreenWidth(), m_oRenderer->ScreenHeight());
                     if (used + bytes > m_lFrameBudget)
                         break;
-                    auto picture = ::marlowen::Image(*m_oRenderer);
+                    auto picture = ::marlowen::Image(*m_oRenderer, pictures.get());
                     if (!picture.Failed()) {
                         entry->Pic = std::move(picture.Value());
                         used += static_cast<std::uint64_t>(entry->Pic.sizeInBytes());

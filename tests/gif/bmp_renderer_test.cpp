@@ -316,3 +316,81 @@ TEST(BmpRenderer, PictureOfAReaderGivenALargerFileStaysInsideTheFrame) {
     EXPECT_EQ(image.Value().pixel(0, 0) | 0xFF000000u, ToQRgb(kRed));
     EXPECT_EQ(image.Value().pixel(63, 63) | 0xFF000000u, qRgb(0, 0, 0));
 }
+
+TEST(BmpRenderer, RestoreToBackgroundLeavesARowBeforeTheBufferAsItWas) {
+    // Screen 2 x 2 (rows of 8 bytes). The second frame starts at left -1:
+    // its row begins 3 bytes before the buffer, its first pixel is
+    // transparent, and the next two land on (0, 0) and (1, 0). Disposal 2
+    // empties only rows that start inside the buffer, so the next frame
+    // starts from the white screen as it was before.
+    const QRgb w = ToQRgb(kWhite);
+    GifBuilder gif;
+    gif.Screen(2, 2, kLut)
+        .Control(1, 0)
+        .Image({0, 0, 2, 2, false, {}, 3}, {4, 4, 4, 4})
+        .Control(2, 0, 0)
+        .Image({0xFFFF, 0, 3, 1, false, {}, 3}, {0, 1, 2})
+        .Control(1, 0, 0)
+        .Image({0, 0, 1, 1, false, {}, 3}, {0})
+        .Trailer();
+    Composer composer(gif.bytes());
+    const auto frames = composer.All();
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(Pixels(frames[1]), (std::vector<QRgb>{ToQRgb(kRed), ToQRgb(kGreen), w, w}));
+    EXPECT_EQ(Pixels(frames[2]), (std::vector<QRgb>{w, w, w, w}));
+}
+
+TEST(BmpRenderer, RestoreToPreviousPutsBackRowsWiderThanTheScreen) {
+    // Screen 2 x 2 (rows of 8 bytes, a buffer of 17). A frame 4 pixels wide
+    // writes each row over the filler into the next row, and its second row
+    // up to the buffer's last byte; disposal 3 must put every byte back.
+    const QRgb w = ToQRgb(kWhite), r = ToQRgb(kRed), g = ToQRgb(kGreen);
+    GifBuilder gif;
+    gif.Screen(2, 2, kLut)
+        .Control(1, 0)
+        .Image({0, 0, 2, 2, false, {}, 3}, {4, 4, 4, 4})
+        .Control(3, 0)
+        .Image({0, 0, 4, 2, false, {}, 3}, {1, 2, 3, 5, 1, 2, 3, 5})
+        .Control(1, 0, 0)
+        .Image({0, 0, 1, 1, false, {}, 3}, {0})
+        .Trailer();
+    Composer composer(gif.bytes());
+    const auto frames = composer.All();
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(Pixels(frames[1]), (std::vector<QRgb>{r, g, r, g}));
+    EXPECT_EQ(Pixels(frames[2]), (std::vector<QRgb>{w, w, w, w}));
+    const auto frame = composer.renderer.CurrentFrame();
+    ASSERT_FALSE(frame.Failed());
+    EXPECT_EQ(frame.Value().data[16], 0);  // the byte past the screen, as before the frame
+}
+
+TEST(BmpRenderer, PicturesDrawnIntoAStoreShareItsBlockAndOutliveIt) {
+    GifBuilder gif;
+    gif.Screen(3, 2, kLut);
+    for (std::uint8_t c = 1; c <= 3; ++c) gif.Image({0, 0, 3, 2, false, {}, 3}, Bytes(6, c));
+    Composer composer(gif.Trailer().bytes());
+    auto store = GifPictureStore::Create(3, 2, 2);
+    ASSERT_TRUE(store);
+    auto other = GifPictureStore::Create(2, 3, 1);  // not the screen's size
+    ASSERT_TRUE(other);
+    std::vector<QImage> pictures;
+    while (composer.renderer.MoveNext().ValueOr(false)) {
+        const auto picture = Image(composer.renderer, pictures.empty() ? other.get() : store.get());
+        ASSERT_FALSE(picture.Failed());
+        pictures.push_back(picture.Value());
+    }
+    ASSERT_EQ(pictures.size(), 3u);
+    EXPECT_EQ(other->Left(), 1u);
+    EXPECT_EQ(store->Left(), 0u);
+    // The second and third frames lie back to back in the store, 24 bytes
+    // each, with nothing beside them.
+    EXPECT_EQ(pictures[2].constBits(), pictures[1].constBits() + 24);
+    store.reset();
+    other.reset();
+    const std::vector<Rgb> colours = {kRed, kGreen, kBlue};
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        EXPECT_EQ(pictures[i].sizeInBytes(), 24);
+        EXPECT_EQ(pictures[i].format(), QImage::Format_RGB32);
+        EXPECT_EQ(Pixels(pictures[i]), std::vector<QRgb>(6, ToQRgb(colours[i]))) << i;
+    }
+}

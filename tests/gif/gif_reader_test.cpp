@@ -509,3 +509,93 @@ TEST(GifReaderFile, FileAndMemoryGiveTheSameFrames) {
     ASSERT_TRUE(fromFile.MoveLast());
     EXPECT_EQ(fromFile.FrameIndex(), 2);
 }
+
+TEST_F(ReaderTest, DecodesWhatTheEncoderWroteWhateverTheStringLengths) {
+    // Pictures whose strings run from one byte to thousands: single bytes,
+    // strings copied from earlier in the frame at lengths around the copy
+    // width, codes that name the entry being made, full tables and clear
+    // codes. All are frames of one file, of different sizes, so that every
+    // frame decodes where an earlier one was.
+    struct Case {
+        const char* name;
+        int width, height, minCodeSize;
+        std::uint8_t (*pixel)(int x, int y, std::uint32_t noise);
+    };
+    const std::vector<Case> cases = {
+        {"noise", 300, 200, 8, [](int, int, std::uint32_t n) { return static_cast<std::uint8_t>(n >> 24); }},
+        {"flat", 1000, 60, 2, [](int, int, std::uint32_t) { return std::uint8_t{3}; }},
+        {"runs of 1 to 70", 701, 90, 2,
+         [](int x, int y, std::uint32_t) { return static_cast<std::uint8_t>((x / (1 + (y % 70))) % 4); }},
+        {"stripes 15 to 17 wide", 512, 64, 3,
+         [](int x, int y, std::uint32_t) { return static_cast<std::uint8_t>((x / (15 + y % 3)) % 8); }},
+        {"dithered bands", 400, 300, 7,
+         [](int x, int y, std::uint32_t n) {
+             return static_cast<std::uint8_t>((((x + y) >> 3) & 63) << 1 | ((n >> 31) & ((x ^ y) & 1)));
+         }},
+        {"one row", 5000, 1, 2, [](int x, int, std::uint32_t) { return static_cast<std::uint8_t>((x / 40) % 2); }},
+    };
+    GifBuilder gif;
+    gif.Screen(1000, 300, RampLut(256));
+    std::vector<Bytes> pictures;
+    std::uint32_t noise = 1;
+    for (const Case& c : cases) {
+        Bytes indices;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                noise = noise * 1664525u + 1013904223u;
+                indices.push_back(c.pixel(x, y, noise));
+            }
+        gif.Image({0, 0, c.width, c.height, false, {}, c.minCodeSize}, indices);
+        pictures.push_back(std::move(indices));
+    }
+    cGifReader& reader = Open(gif.Trailer().bytes());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_TRUE(reader.MoveNext());
+        const Bytes bits = reader.ImageBits();
+        ASSERT_EQ(bits.size(), pictures[i].size() + 1);
+        EXPECT_TRUE(std::equal(pictures[i].begin(), pictures[i].end(), bits.begin()));
+        EXPECT_EQ(bits.back(), 0);
+    }
+    EXPECT_FALSE(reader.MoveNext());
+}
+
+TEST_F(ReaderTest, FrameEndingEarlyIsZeroAfterWhatALargerFrameLeft) {
+    // A full frame of 3s, then a smaller one whose data end after two
+    // pixels, then one cut off by a code no table has: the pixels not
+    // decoded are 0, not what the frame before left in memory.
+    GifBuilder gif;
+    gif.Screen(8, 8, RampLut(4)).Image({0, 0, 8, 8, false, {}, 2}, Bytes(64, 3));
+    gif.Descriptor({0, 0, 4, 4, false, {}, 2}).Byte(2).Raw(SubBlocks(WriteCodes(2, {4, 1, 2, 5})));
+    gif.Descriptor({0, 0, 8, 2, false, {}, 2}).Byte(2).Raw(SubBlocks(WriteCodes(2, {4, 2, 6, 7, 1, 10})));
+    cGifReader& reader = Open(gif.Trailer().bytes());
+    ASSERT_TRUE(reader.MoveNext());
+    ASSERT_TRUE(reader.MoveNext());
+    Bytes expected(17, 0);
+    expected[0] = 1;
+    expected[1] = 2;
+    EXPECT_EQ(reader.ImageBits(), expected);
+    ASSERT_TRUE(reader.MoveNext());
+    // 2, then code 6 (= 2 2), then 7 (= 2 2 2), then 1; 10 is no code yet.
+    expected.assign(17, 0);
+    std::fill(expected.begin(), expected.begin() + 6, 2);
+    expected[6] = 1;
+    EXPECT_EQ(reader.ImageBits(), expected);
+}
+
+TEST_F(ReaderTest, IndicesHandedOutStayAsTheyWere) {
+    // A holder of a frame's indices keeps them while later frames decode.
+    GifBuilder gif;
+    gif.Screen(4, 1, RampLut(4));
+    for (std::uint8_t v = 0; v < 4; ++v) gif.Image({0, 0, 4, 1, false, {}, 2}, Bytes(4, v));
+    cGifReader& reader = Open(gif.Trailer().bytes());
+    ASSERT_TRUE(reader.MoveNext());
+    const auto first = reader.ImageBitsShared();
+    ASSERT_TRUE(reader.MoveNext());
+    const auto second = reader.ImageBitsShared();
+    ASSERT_TRUE(reader.MoveNext());
+    ASSERT_TRUE(reader.MoveNext());
+    EXPECT_EQ(Bytes(first->begin(), first->end()), (Bytes{0, 0, 0, 0, 0}));
+    EXPECT_EQ(Bytes(second->begin(), second->end()), (Bytes{1, 1, 1, 1, 0}));
+    EXPECT_EQ(FramePixels(reader), (Bytes{3, 3, 3, 3}));
+}
