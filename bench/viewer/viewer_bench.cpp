@@ -212,9 +212,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        // Keyed by the name as registered, without "/iterations:N/manual_time".
+        // Keyed by the name as registered, without "/iterations:N/manual_time";
+        // the median of the repetitions, as the machine may be shared.
         for (const Run& run : runs)
-            real_[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                real_[run.run_name.function_name] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     void PrintRatios() const
@@ -232,6 +234,7 @@ public:
         }
         if (real_.count(pairs[0].first))
             std::printf("first frame %.1f ms after the click (goal: within 100 ms)\n", real_.at(pairs[0].first));
+        std::printf("goals: all frames stored and first frame each at most 1.0 times Qt's reader\n");
     }
 
 private:
@@ -246,16 +249,18 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
+    // Each pair runs one after the other, five times over, and the medians
+    // are compared.
     benchmark::RegisterBenchmark("viewer/click_to_first_frame", BM_ClickToFirstFrame)
-        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(5);
     benchmark::RegisterBenchmark("qt_reader/first_frame", BM_QtReader, false)
-        ->UseManualTime()->Unit(benchmark::kMillisecond);
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
     benchmark::RegisterBenchmark("viewer/click_to_all_frames", BM_ClickToAllFrames)
-        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5);
     benchmark::RegisterBenchmark("qt_reader/every_frame", BM_QtReader, true)
-        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5);
     benchmark::RegisterBenchmark("decoder_alone/every_frame", BM_DecoderAlone)
-        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5);
 
     benchmark::Initialize(&argc, argv);
     auto scene = std::make_unique<Scene>();

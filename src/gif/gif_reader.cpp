@@ -375,6 +375,16 @@ bool cGifReader::pvRaiseProgress(std::int32_t rows) {
 
 namespace {
 
+// Copies 16 bytes; the two places may overlap, as the bytes are all read
+// before any is written. Strings are copied this way: a copy may start less
+// than 16 bytes after its source, whose bytes beyond the string are then
+// read, written over and later written again.
+inline void Copy16(std::uint8_t* to, const std::uint8_t* from) {
+    std::uint8_t chunk[16];
+    std::memcpy(chunk, from, 16);
+    std::memcpy(to, chunk, 16);
+}
+
 // Writes the string of `code` onto the decode stack from position `p` on
 // (stack[p] is stackBytes[kStackLast - p], so that the string reads forwards)
 // and gives the position of its first byte; on a failure 0, so that stack[0]
@@ -575,7 +585,7 @@ void cGifReader::pvLzwExpandBytes(std::uint8_t* bits, std::int64_t count) {
                     std::uint8_t* to = bits + j;
                     std::uint32_t i = 0;
                     do {
-                        std::memcpy(to + i, from + i, 16);
+                        Copy16(to + i, from + i);
                         i += 16;
                     } while (i < length);
                     lastByte = *from;
@@ -612,7 +622,7 @@ void cGifReader::pvLzwExpandBytes(std::uint8_t* bits, std::int64_t count) {
                 if (oldLength - 1 < kLongest - 1 && j + length <= room) {
                     const std::uint8_t* from = bits + oldStart;
                     std::uint8_t* to = bits + j;
-                    for (std::uint32_t i = 0; i < oldLength; i += 16) std::memcpy(to + i, from + i, 16);
+                    for (std::uint32_t i = 0; i < oldLength; i += 16) Copy16(to + i, from + i);
                     to[oldLength] = lastByte;
                     j += length;
                 } else {
@@ -794,7 +804,7 @@ void cGifReader::pvLzwExpandAny(std::uint8_t* bits, std::int64_t count) {
     // Copies n bytes from an earlier part of bits (ending at or before
     // `to`); may write up to 15 bytes past to + n, into what comes later.
     auto copyString = [](std::uint8_t* to, const std::uint8_t* from, std::uint32_t n) {
-        for (std::uint32_t i = 0; i < n; i += 16) std::memcpy(to + i, from + i, 16);
+        for (std::uint32_t i = 0; i < n; i += 16) Copy16(to + i, from + i);
     };
     // The longest string the decode stack holds.
     constexpr std::uint32_t kLongest = kStackLast + 1;
