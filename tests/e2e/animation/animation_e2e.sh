@@ -1,0 +1,96 @@
+# A large animated GIF (800 x 480, 24 full frames over a dithered gradient,
+# each with a block of its own colour in the middle) opens in the viewer and
+# plays: the block shows the frames' colours in turn and the gradient around
+# it stays whole. With E2E_WM=openbox the same runs under a reparenting
+# window manager.
+source "$E2E_SUPPORT/e2e.sh"
+
+work=$(mktemp -d)
+trap 'e2e_cleanup; rm -rf "$work"' EXIT
+
+colours=("rgb(220,30,30)" "rgb(30,190,40)" "rgb(40,60,220)" "rgb(230,210,20)" "rgb(200,40,200)" "rgb(20,200,210)")
+frames=()
+for i in $(seq 0 23); do
+    convert -size 800x480 gradient:'rgb(250,250,250)'-'rgb(10,10,10)' \
+        -fill "${colours[i % 6]}" -draw "rectangle 300,140 500,340" "$work/f$i.gif"
+    frames+=("$work/f$i.gif")
+done
+convert -delay 10 "${frames[@]}" -loop 0 "$work/anim.gif"
+convert -size 120x90 xc:'rgb(230,220,30)' "$work/still.bmp"
+"$MARLOWEN_BIN/marlowen-tool" create "$work/anim.alb" "$work/still.bmp" "$work/anim.gif" 2>/dev/null
+
+if [ "${E2E_WM:-}" = openbox ]; then
+    command -v openbox >/dev/null || fail "openbox is not installed"
+    openbox --sm-disable >/dev/null 2>&1 & E2E_PIDS+=($!)
+    for _ in $(seq 1 300); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.1
+    done
+    xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+fi
+
+start_desktop
+"$MARLOWEN_BIN/marlowen" "$work/anim.alb" & E2E_PIDS+=($!)
+book=$(wait_for_book)
+sleep 1.5
+read -r bx by _ _ < <(window_geometry "$book")
+
+find_viewer() {  # width height
+    local id g
+    for _ in $(seq 1 100); do
+        for id in $(xdotool search --onlyvisible --class marlowen 2>/dev/null); do
+            g=$(window_geometry "$id" 2>/dev/null) || continue
+            [ "${g#* * }" = "$1 $2" ] && { echo "$id"; return 0; }
+        done
+        sleep 0.1
+    done
+    return 1
+}
+frame_colour() {  # "r,g,b" -> the index of the frame colour it is, or "other"
+    local k=0 c
+    for c in "220,30,30" "30,190,40" "40,60,220" "230,210,20" "200,40,200" "20,200,210"; do
+        near "$1" "$c" 900 && { echo "$k"; return; }
+        k=$((k + 1))
+    done
+    echo "other($1)"
+}
+
+xdotool mousemove $((bx + 328)) $((by + 94)) click 1
+viewer=$(find_viewer 800 480) || { shot no-viewer; fail "no viewer of 800 x 480 after the click"; }
+read -r vx vy _ _ < <(window_geometry "$viewer")
+
+# It plays: the block in the middle takes several of the frames' colours,
+# and the gradient stays a gradient: light at the top, dark at the bottom.
+seen=""
+for i in $(seq 1 30); do
+    shot "anim-$i"
+    f=$(frame_colour "$(pixel "anim-$i" $((vx + 400)) $((vy + 240)))")
+    case "$f" in other*) fail "the block shows $f";; esac
+    case " $seen " in *" $f "*) ;; *) seen="$seen $f";; esac
+    top=$(pixel "anim-$i" $((vx + 100)) $((vy + 20)))
+    bottom=$(pixel "anim-$i" $((vx + 100)) $((vy + 460)))
+    near "$top" "240,240,240" 1200 || fail "the gradient's top shows $top"
+    near "$bottom" "20,20,20" 1200 || fail "the gradient's bottom shows $bottom"
+    [ "$(wc -w <<<"$seen")" -ge 4 ] && break
+    sleep 0.15
+done
+echo "frame colours seen:$seen"
+[ "$(wc -w <<<"$seen")" -ge 4 ] || fail "only$seen in thirty screenshots"
+
+# Esc closes it.
+viewer_open() {
+    local id
+    for id in $(xdotool search --onlyvisible --class marlowen 2>/dev/null); do
+        [ "$(window_geometry "$id" 2>/dev/null | cut -d' ' -f3-)" = "800 480" ] && return 0
+    done
+    return 1
+}
+xdotool mousemove $((vx + 100)) $((vy + 100)) click 1
+sleep 0.3
+xdotool key Escape
+for _ in $(seq 1 30); do
+    viewer_open || break
+    sleep 0.1
+done
+viewer_open && fail "the viewer is still there after Esc"
+echo "animation e2e: ok"
