@@ -1,6 +1,7 @@
 // The cost of one page-turn frame (clear, parallelogram blit of the sheet,
-// refresh into the kept drawing, mask update) at the smallest, the start and
-// the largest book size, on the offscreen platform.
+// outline update, refresh of the see-through turn canvas over the page
+// below it) at the smallest, the start and the largest book size, on the
+// offscreen platform.
 
 #include <benchmark/benchmark.h>
 
@@ -21,12 +22,21 @@ void BM_TurnFrame(benchmark::State& state)
     const int sh = static_cast<int>(state.range(1));
     QWidget window;
     window.resize(2 * sw + 60, sh + 80);
+    // The page under the turn, and the turn canvas over it as the book
+    // holds them: the canvas's key colour lets the page show.
+    marlowen::Canvas page(&window);
+    page.SetSize(sw, sh);
+    page.SetBackColor(0xFFFFFFFFu);
+    page.Cls();
     marlowen::Canvas canvas(&window);
     canvas.SetSize(sw, sh + 50);
     canvas.SetBackColor(marlowen::kKeyColor);
+    canvas.SetSeeThroughColor(marlowen::kKeyColor);
     canvas.Cls();
+    const QRegion outline(page.geometry());
     QObject::connect(&canvas, &marlowen::Canvas::Refreshed, [&] {
-        marlowen::UpdateColorKeyMask(&window, canvas.geometry(), canvas.Drawing(), marlowen::kKeyColor);
+        const QRegion layer = marlowen::NonKeyRegion(canvas.Drawing(), marlowen::kKeyColor).translated(canvas.pos());
+        marlowen::SetWindowMask(&window, outline + layer);
     });
     window.show();
 

@@ -49,6 +49,10 @@ void Grow(QWidget* w, int dw, int dh, int dx = 0, int dy = 0)
 
 void Form1::keyPressEvent(QKeyEvent* e)
 {
+    // A key the page-number box leaves alone comes on to the window, but the
+    // box's event filter has acted on it already.
+    if (Text1->hasFocus())
+        return;
     Form_KeyDown(KeyCode(e->key()), HasShiftState(e->modifiers()));
 }
 
@@ -134,6 +138,7 @@ void Form1::Label3_DblClick()
 {
     Text1->setText(QString::number(app_.form3->List1->ListIndex()));
     Text1->show();
+    UpdateMask();  // the box reaches below the cover
     Text1->setFocus();
 }
 
@@ -157,11 +162,13 @@ bool Form1::Text1_KeyPress(int& keyAscii)
         app_.state.CurrentIndex = static_cast<int16_t>(RoundHalfEven(v - 2));
         app_.form2->Command1_Click();
         Text1->hide();
+        UpdateMask();
         setFocus();
         return false;
     }
     if (keyAscii == 27) {
         Text1->hide();
+        UpdateMask();
         setFocus();
     }
     return keyAscii != 0;

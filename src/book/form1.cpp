@@ -134,13 +134,26 @@ void Form1::RefreshBookPicture()
 
 void Form1::UpdateMask()
 {
-    UpdateColorKeyMask(this, kKeyColor);
+    outline_ = ColorKeyRegion(this, kKeyColor);
+    SetWindowMask(this, outline_ + layer_);
+}
+
+void Form1::SetLayerMask(const QRegion& layer)
+{
+    if (layer == layer_)
+        return;
+    layer_ = layer;
+    SetWindowMask(this, outline_ + layer_);
 }
 
 void Form1::SetCounter(int index, int count)
 {
     Label3->setText(QString::number(index) + "/" + QString::number(count));
     Label3->adjustSize();
+    // The counter stands partly where the book is see-through: its digits
+    // join the outline, or they would not show.
+    if (isVisible())
+        UpdateMask();
     Label3->repaint();
 }
 
@@ -171,7 +184,7 @@ void Form1::Form_Resize()
 void Form1::StartupWork()
 {
     Form2& f2 = *app_.form2;
-    f2.move(pos());
+    f2.PlaceOverOwner();
     f2.show();
 
     // The binding strips on the still empty pages.
@@ -241,8 +254,10 @@ void Form1::mouseMoveEvent(QMouseEvent* e)
 void Form1::mouseReleaseEvent(QMouseEvent*)
 {
     ProgramState& s = app_.state;
+    // The turn layer lies inside the book and has moved with it; it is put
+    // in place again all the same, as the drag ends.
     if (s.Dragging)
-        app_.form2->move(pos());
+        app_.form2->PlaceOverOwner();
     s.Dragging = false;
     releaseMouse();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegion>
 #include <QWidget>
 
 class QLabel;
@@ -56,6 +57,9 @@ public:
 
     // Rebuilds the see-through mask from what the window shows.
     void UpdateMask();
+    // What the turn layer draws over the book, in the book's coordinates:
+    // the see-through mask is the book's own outline and this.
+    void SetLayerMask(const QRegion& layer);
 
     bool StartupDone() const { return startupDone_; }
 
@@ -77,6 +81,8 @@ private:
     Program& app_;
     bool startupDone_ = false;
     QImage bookArt_;
+    QRegion outline_;  // the book's own non-key pixels
+    QRegion layer_;    // what the turn layer draws
 };
 
 }  // namespace marlowen

@@ -81,9 +81,9 @@ void Canvas::Cls()
 
 void Canvas::Refresh()
 {
+    emit Refreshed();
     if (isVisible())
         repaint();
-    emit Refreshed();
 }
 
 void Canvas::SetBackColor(QRgb color)
@@ -98,6 +98,16 @@ void Canvas::SetHighResolution(bool on)
     SyncDrawingSize();
 }
 
+void Canvas::SetSeeThroughColor(QRgb color)
+{
+    seeThrough_ = true;
+    seeThroughColor_ = color | 0xFF000000u;
+    // The widgets below are painted first wherever this canvas is.
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setAttribute(Qt::WA_NoSystemBackground, true);
+    update();
+}
+
 void Canvas::SetSize(int w, int h)
 {
     resize(std::max(1, w), std::max(1, h));
@@ -107,11 +117,26 @@ void Canvas::SetSize(int w, int h)
 void Canvas::paintEvent(QPaintEvent* e)
 {
     QPainter p(this);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
     const QImage& d = Drawing();
     const qreal r = d.devicePixelRatio();
     const QRect area = e->rect();
-    p.drawImage(QRectF(area), d, QRectF(area.x() * r, area.y() * r, area.width() * r, area.height() * r));
+    const QRectF source(area.x() * r, area.y() * r, area.width() * r, area.height() * r);
+    if (!seeThrough_) {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(QRectF(area), d, source);
+        return;
+    }
+    // Only the pixels that are not the see-through colour, over what the
+    // widgets below have painted.
+    QImage layer = d.copy(source.toAlignedRect()).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < layer.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(layer.scanLine(y));
+        for (int x = 0; x < layer.width(); ++x)
+            if ((line[x] | 0xFF000000u) == seeThroughColor_)
+                line[x] = 0;
+    }
+    layer.setDevicePixelRatio(r);
+    p.drawImage(QPointF(area.topLeft()), layer);
 }
 
 void Canvas::mousePressEvent(QMouseEvent* e)

@@ -62,6 +62,11 @@ public:
     // pixels (twice the program's pixels at a scale factor of 2), so what it
     // shows is not blown up. The program still works in its own pixels.
     void SetHighResolution(bool on);
+
+    // A canvas drawn over other widgets of its window (a layer) leaves its
+    // pixels of this colour unpainted: what lies below shows there. The
+    // kept drawing still holds the colour.
+    void SetSeeThroughColor(QRgb color);
     qreal Ratio() const { return drawing_.isNull() ? 1.0 : drawing_.devicePixelRatio(); }
 
     // Inner drawing size in pixels.
@@ -72,8 +77,10 @@ public:
 signals:
     void Click();
     void DblClick();
-    // Emitted after every change of the kept drawing that reached the screen
-    // (Refresh), so a colour-keyed window can follow what the canvas shows.
+    // Emitted by Refresh just before the kept drawing goes to the screen, so
+    // a colour-keyed window can reshape itself first: a shape that grows
+    // after the pixels were sent would show stale pixels where it grew until
+    // the window repaints, which a page turn does not let it do.
     void Refreshed();
 
 protected:
@@ -92,6 +99,8 @@ private:
     StretchMode mode_ = StretchMode::Plain;
     bool autoSize_ = false;
     bool highResolution_ = false;
+    bool seeThrough_ = false;
+    QRgb seeThroughColor_ = 0;
     bool pressed_ = false;
 };
 

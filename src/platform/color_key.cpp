@@ -97,21 +97,30 @@ QImage ScaleKeyed(const QImage& src, const QSize& size, QRgb key)
     return scaled;
 }
 
-void UpdateColorKeyMask(QWidget* window, QRgb key)
+QRegion ColorKeyRegion(QWidget* window, QRgb key)
 {
     // Rendered at the device pixels, as the window shows itself, and read
-    // on the grid of the program's pixels.
+    // on the grid of the program's pixels. The current mask must not clip
+    // the rendering: a window that has just grown would keep its old
+    // outline, and every rebuild would eat into it.
     const qreal ratio = std::max<qreal>(1.0, window->devicePixelRatioF());
     QImage shot((QSizeF(window->size()) * ratio).toSize(), QImage::Format_RGB32);
     shot.setDevicePixelRatio(ratio);
     shot.fill(key);
-    window->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
-    QRegion mask = NonKeyRegion(shot, key);
+    window->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::IgnoreMask);
+    return NonKeyRegion(shot, key);
+}
+
+void SetWindowMask(QWidget* window, const QRegion& mask)
+{
     // An empty mask would mean "no mask" (everything shows); keep one pixel
     // off-screen-small instead so a fully see-through window stays so.
-    if (mask.isEmpty())
-        mask = QRegion(-1, -1, 1, 1);
-    window->setMask(mask);
+    window->setMask(mask.isEmpty() ? QRegion(-1, -1, 1, 1) : mask);
+}
+
+void UpdateColorKeyMask(QWidget* window, QRgb key)
+{
+    SetWindowMask(window, ColorKeyRegion(window, key));
 }
 
 void UpdateColorKeyMask(QWidget* window, const QRect& area, const QImage& pixels, QRgb key)

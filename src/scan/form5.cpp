@@ -181,7 +181,11 @@ void Form5::Scan_Click()
 
     const ScanCallbacks callbacks{
         [] { DoEvents(); },
-        [this](const std::string& name, const std::string& folder) { return List1_.AddItem(name, folder); },
+        [this](const std::string& name, const std::string& folder) {
+            // The last place of the list is kept for the empty entry "Ok"
+            // adds after an odd number of pictures.
+            return List1_.ListCount() < kMaxAddedEntries && List1_.AddItem(name, folder);
+        },
         [this](int type, int count) {
             QLabel* counter = qtf[static_cast<size_t>(type)];
             counter->setText(QString::number(count));
@@ -232,11 +236,15 @@ bool Form5::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         // Only digits and the period reach a size box. Keys that type no
-        // character (Backspace, Enter, Esc, Tab, arrows, Delete, the edit
+        // character (Backspace, Enter, Tab, arrows, Delete, the edit
         // shortcuts) keep their usual work.
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool sizeBox = std::find(Text1.begin(), Text1.end(), watched) != Text1.end();
         if (sizeBox) {
+            // Esc is one of the characters a size box takes: it types
+            // nothing there, and must not reach the window as its close key.
+            if (key->key() == Qt::Key_Escape)
+                return true;
             for (const QChar c : key->text()) {
                 if (c.isPrint() && !IsSizeCharacter(c))
                     return true;

@@ -1,6 +1,7 @@
 #include "setup/album_list_box.h"
 
 #include <QItemSelectionModel>
+#include <QSignalBlocker>
 #include <functional>
 
 namespace marlowen {
@@ -104,6 +105,15 @@ void AlbumListBox::RemoveItem(int index)
 {
     if (index < 0 || index >= ListCount())
         return;
+    // Removing the selected item leaves nothing selected. Left to itself the
+    // view would select a neighbour and report a click nobody made, moving
+    // CurrentIndex (the setups window drops the book's trailing entry this
+    // way each time it opens). Callers that want a new selection set it.
+    if (selectionModel()->isRowSelected(index, QModelIndex()) || currentIndex().row() == index) {
+        const QSignalBlocker quiet(selectionModel());
+        selectionModel()->clear();
+        viewport()->update();
+    }
     model_->Remove(index);
 }
 

@@ -291,8 +291,10 @@ void Form3::AddFiles(bool onlySelected)
     for (int i = 0; i < File1->ListCount(); ++i) {
         if (onlySelected && !File1->Selected(i))
             continue;
-        if (List1->ListCount() >= kMaxEntries)
-            break;  // the album is full: what is left stays as it is
+        // The album is full: what is left stays as it is. The last place
+        // of the list is kept for the empty entry "Ok" adds.
+        if (List1->ListCount() >= kMaxAddedEntries)
+            break;
         const std::string name = File1->List(i);
         if (!IsImageComplete(folder + name))
             continue;

@@ -54,7 +54,8 @@ int VerbCreate(const VerbArgs& args, std::ostream&, std::ostream& err)
             err << "marlowen-tool: skipped, not a complete image: " << args[i] << "\n";
             continue;
         }
-        if (!album.Append(file.filename().string(), WithTrailingSeparator(file.parent_path().string()))) {
+        if (album.Count() >= kMaxAddedEntries ||
+            !album.Append(file.filename().string(), WithTrailingSeparator(file.parent_path().string()))) {
             err << "marlowen-tool: the album is full; skipped the rest from " << args[i] << "\n";
             break;
         }

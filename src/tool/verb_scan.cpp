@@ -143,7 +143,9 @@ int VerbScan(const VerbArgs& args, std::ostream& out, std::ostream& err)
     std::array<int, kScanTypeCount> found{};
     const ScanCallbacks callbacks{
         nullptr,
-        [&album](const std::string& name, const std::string& folder) { return album.Append(name, folder); },
+        [&album](const std::string& name, const std::string& folder) {
+            return album.Count() < kMaxAddedEntries && album.Append(name, folder);
+        },
         [&found](int type, int count) { found[static_cast<size_t>(type)] = count; }};
     ScanAllTypes(root.string(), [&options](int type) { return options.types[static_cast<size_t>(type)]; },
                  state, callbacks);

@@ -1,10 +1,10 @@
 #include "turn/form2.h"
 
-#include <QBackingStore>
 #include <QCheckBox>
 #include <QPalette>
 #include <QTimer>
 
+#include "book/form1.h"
 #include "book/program.h"
 #include "pages/page_fitting.h"
 #include "pages/picture_loader.h"
@@ -35,11 +35,15 @@ Canvas* MakeCanvas(QWidget* parent, bool visible)
 }  // namespace
 
 Form2::Form2(Program& program, QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus), app_(program)
+    : QWidget(owner), app_(program)
 {
     setObjectName("Form2");
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    resize(TwipsToPixelsX(6855), TwipsToPixelsY(3405));
+    // Clicks and keys are the book's: the layer only shows the turn.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(0, 0, TwipsToPixelsX(6855), TwipsToPixelsY(3405));
+    // Shown by the book's start-up work, not with the book.
+    hide();
 
     Img_Orig = MakeCanvas(this, false);
     Place(Img_Orig, 0, 0, 930, 885);
@@ -72,6 +76,7 @@ Form2::Form2(Program& program, QWidget* owner)
     for (Canvas* c : picDST) {
         c->SetHighResolution(true);
         c->SetBackColor(kKeyColor);
+        c->SetSeeThroughColor(kKeyColor);
         c->Cls();
         connect(c, &Canvas::Refreshed, this, [this, c] { UpdateMask(c); });
     }
@@ -81,48 +86,39 @@ Form2::Form2(Program& program, QWidget* owner)
 
 void Form2::Form_Load()
 {
-    // The window's background is the key colour: see-through and
-    // click-through wherever no turn is drawn.
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor::fromRgb(kKeyColor));
-    setPalette(pal);
-    setAutoFillBackground(true);
+    // No background of its own: the key colour of the canvases is
+    // see-through, and the book shows wherever no turn is drawn.
+    setAutoFillBackground(false);
     UpdateMask();
+}
+
+void Form2::PlaceOverOwner()
+{
+    move(0, 0);
+    raise();
 }
 
 void Form2::UpdateMask()
 {
-    const QRegion before = mask();
-    QRegion now;
-    for (Canvas* c : picDST)
-        now += NonKeyRegion(c->Drawing(), kKeyColor).translated(c->pos()) & c->geometry();
-    if (now.isEmpty())
-        now = QRegion(-1, -1, 1, 1);
-    setMask(now);
-    RepaintUncovered(before - now);
+    for (size_t i = 0; i < picDST.size(); ++i)
+        drawn_[i] = NonKeyRegion(picDST[i]->Drawing(), kKeyColor).translated(picDST[i]->pos() + pos()) &
+                    picDST[i]->geometry().translated(pos());
+    ApplyLayerMask();
 }
 
 void Form2::UpdateMask(Canvas* changed)
 {
-    const QRegion before = mask();
-    UpdateColorKeyMask(this, changed->geometry(), changed->Drawing(), kKeyColor);
-    RepaintUncovered(before - mask());
+    for (size_t i = 0; i < picDST.size(); ++i)
+        if (picDST[i] == changed)
+            drawn_[i] = NonKeyRegion(changed->Drawing(), kKeyColor).translated(changed->pos() + pos()) &
+                        changed->geometry().translated(pos());
+    ApplyLayerMask();
 }
 
-void Form2::RepaintUncovered(const QRegion& uncovered)
+void Form2::ApplyLayerMask()
 {
-    // Where the overlay stops drawing, the book below must show again at
-    // once: a turn does not let the book handle its expose events until it
-    // ends, and the window system leaves the old overlay pixels meanwhile.
-    // The book's backing store already holds the right pixels; pushing them
-    // to the window is enough (a repaint request would wait for the event
-    // loop).
-    QWidget* book = parentWidget();
-    if (uncovered.isEmpty() || !book || !book->isVisible())
-        return;
-    const QRegion area = uncovered.translated(pos() - book->pos()) & book->rect();
-    if (QBackingStore* store = book->backingStore())
-        store->flush(area, book->windowHandle());
+    if (auto* book = qobject_cast<Form1*>(parentWidget()))
+        book->SetLayerMask(isVisible() ? drawn_[0] + drawn_[1] : QRegion());
 }
 
 void Form2::Stretch()

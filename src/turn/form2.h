@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegion>
 #include <QWidget>
 #include <array>
 #include <string>
@@ -11,9 +12,16 @@ namespace marlowen {
 
 struct Program;
 
-// The turn window: a see-through overlay exactly over the book, owned by
-// it. It holds the hidden work canvases of page rendering and the two
-// visible canvases on which a page turn is drawn.
+// The turn window: a see-through layer exactly over the book, owned by it.
+// It holds the hidden work canvases of page rendering and the two visible
+// canvases on which a page turn is drawn.
+//
+// It lives inside the book's window rather than in a window of its own: a
+// second shaped top-level window is one more thing for a window manager to
+// frame, stack and list, and while a turn keeps the event loop busy the
+// window system cannot be trusted to show the book under it. As a layer,
+// the book and the sheet over it reach the screen together, and the book's
+// see-through outline takes in whatever the turn draws.
 class Form2 : public QWidget {
     Q_OBJECT
 public:
@@ -47,18 +55,22 @@ public:
     void Command1_Click();
     void Command2_Click();
 
-    // Rebuilds the window's see-through mask from what it shows.
+    // Puts the layer over the book: the book's top-left corner is its own.
+    void PlaceOverOwner();
+
+    // Gives the book's see-through outline what the turn canvases show.
     void UpdateMask();
     void UpdateMask(Canvas* changed);
 
 private:
     void Form_Load();
-    void RepaintUncovered(const QRegion& uncovered);
+    void ApplyLayerMask();
     void PrefetchAround();
 
     bool prefetchPosted_ = false;
 
     Program& app_;
+    std::array<QRegion, 2> drawn_;  // the non-key pixels of each turn canvas, in the book's coordinates
 };
 
 }  // namespace marlowen

@@ -145,7 +145,8 @@ TEST(StartUp, RunsOnceAndPutsTheOverlayOverTheBook)
     ProgramFixture f;
     f.StartBook();  // no album known: the setups window opens
     EXPECT_EQ(f.setupsModalShows, 1);
-    EXPECT_EQ(f.form2->pos(), f.form1->pos());
+    // The turn layer lies inside the book, over all of it.
+    EXPECT_EQ(f.form2->mapToGlobal(QPoint()), f.form1->mapToGlobal(QPoint()));
     EXPECT_EQ(f.form2->size(), f.form1->size());
     // The setups window's folder list starts at the program's folder.
     EXPECT_EQ(QString::fromStdString(f.form3->Dir1->Path()), QCoreApplication::applicationDirPath());
@@ -189,11 +190,12 @@ TEST(Drag, KeepsTheGrabPointUnderTheCursorAndMovesTheOverlayOnRelease)
                          button, Qt::NoModifier);
         QApplication::sendEvent(f.form1.get(), &move);
         EXPECT_EQ(f.form1->pos(), start + QPoint(37, -21));
-        EXPECT_EQ(f.form2->pos(), start);  // not during the drag
+        // The turn layer lies inside the book and goes with it.
+        EXPECT_EQ(f.form2->mapToGlobal(QPoint()), f.form1->mapToGlobal(QPoint()));
 
         SendMouse(f.form1.get(), QEvent::MouseButtonRelease, grab, button);
         EXPECT_FALSE(f.app.state.Dragging);
-        EXPECT_EQ(f.form2->pos(), f.form1->pos());
+        EXPECT_EQ(f.form2->mapToGlobal(QPoint()), f.form1->mapToGlobal(QPoint()));
     }
 }
 

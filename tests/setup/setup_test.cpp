@@ -467,9 +467,11 @@ TEST(Setups, CloseBoxEndsTheModalShow)
 
 TEST(Setups, FullAlbumTakesNoMoreEntries)
 {
+    // Adding stops at 32766 entries, so that the book's trailing empty
+    // entry always fits in the list's 32767.
     ProgramFixture f;
     Form3& s = *f.form3;
-    f.app.state.album.names.assign(kMaxEntries - 2, "n.bmp");
+    f.app.state.album.names.assign(32764, "n.bmp");
     s.List1->Reload();
 
     const std::string folder = PictureFolder(f);
@@ -481,21 +483,22 @@ TEST(Setups, FullAlbumTakesNoMoreEntries)
         SelectFile(*s.File1, name);
 
     s.Command1_Click();
-    EXPECT_EQ(s.List1->ListCount(), kMaxEntries);
-    EXPECT_EQ(s.List1->List(kMaxEntries - 1), "b.jpg");
+    EXPECT_EQ(s.List1->ListCount(), 32766);
+    EXPECT_EQ(s.List1->List(32765), "b.jpg");
     EXPECT_EQ(SelectedFiles(*s.File1), (std::vector<std::string>{"c.jpg", "d.jpg"}));
-    EXPECT_EQ(f.app.state.album.EntryFolders(kMaxEntries), "");
+    EXPECT_EQ(f.app.state.album.EntryFolders(32766), "");
 
     s.Command4_Click();
-    EXPECT_EQ(s.List1->ListCount(), kMaxEntries);
+    EXPECT_EQ(s.List1->ListCount(), 32766);
 
-    // "Ok" has no room for the trailing entry; the counter still counts
-    // every entry, and the index stays in range.
-    f.app.state.CurrentIndex = static_cast<int16_t>(kMaxEntries - 2);
+    // "Ok" adds the trailing entry: the last spread shows the last entry
+    // on its left page and the trailing entry on its right.
+    f.app.state.CurrentIndex = 32765;
     s.Command3_Click();
-    EXPECT_EQ(s.List1->ListCount(), kMaxEntries);
-    EXPECT_EQ(f.app.state.CurrentIndex, kMaxEntries - 1);
-    EXPECT_EQ(f.Counter(), QString("%1/%2").arg(kMaxEntries - 1).arg(kMaxEntries));
+    EXPECT_EQ(s.List1->ListCount(), 32767);
+    EXPECT_EQ(s.List1->List(32766), "");
+    EXPECT_EQ(f.app.state.CurrentIndex, 32766);
+    EXPECT_EQ(f.Counter(), "32766/32766");
 }
 
 // Shows the window, runs `open` (a menu command that opens a modal window),

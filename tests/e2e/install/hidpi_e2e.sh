@@ -1,6 +1,7 @@
 # Marlowen at a scale factor of 2 (QT_SCALE_FACTOR=2), installed from the
 # .deb. The program's pixels are device-independent pixels: every window
-# (book, turn overlay, viewer), at start, after a drag and with the viewer
+# (book, viewer; the turn layer lives inside the book), at start, after a
+# drag and with the viewer
 # open, sits at exactly twice its place and size at scale 1 on a screen of
 # the same size in device-independent pixels; and the pages are drawn at
 # the device's resolution, not pixel-doubled.
@@ -81,5 +82,5 @@ echo "windows at scale 1:"; cat "$E2E_OUT/windows-1"
 doubled=$(awk '/^#/ { print; next } { print 2*$1, 2*$2, 2*$3, 2*$4 }' "$E2E_OUT/windows-1")
 [ "$doubled" = "$(cat "$E2E_OUT/windows-2")" ] || fail "windows at scale 2 are not twice those at scale 1:
 $(diff <(echo "$doubled") "$E2E_OUT/windows-2")"
-[ "$(grep -vc '^#' "$E2E_OUT/windows-1")" -ge 5 ] || fail "too few windows seen: $(cat "$E2E_OUT/windows-1")"
+[ "$(grep -vc '^#' "$E2E_OUT/windows-1")" -ge 4 ] || fail "too few windows seen: $(cat "$E2E_OUT/windows-1")"
 echo "hidpi e2e: ok"

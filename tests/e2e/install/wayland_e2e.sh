@@ -43,14 +43,14 @@ colour_album "$album" "255,0,0" "0,0,255"
 mapfile -t cmd < <(launch_words "$album")
 "${cmd[@]}" >"$E2E_OUT/default.log" 2>&1 & pid=$!
 E2E_PIDS+=($pid)
-# The splash first, then the book with its turn overlay.
+# The splash first, then the book (its turn layer lives inside it).
 for _ in $(seq 1 200); do
     n=$(x_windows_of $pid)
-    [ "$n" -ge 2 ] && break
+    [ "$n" -ge 1 ] && break
     sleep 0.1
 done
 echo "Marlowen shows $n windows on XWayland"
-[ "$n" -ge 2 ] || fail "Marlowen did not run on X11: $n windows; $(cat "$E2E_OUT/default.log")"
+[ "$n" -ge 1 ] || fail "Marlowen did not run on X11: $n windows; $(cat "$E2E_OUT/default.log")"
 kill $pid
 
 QT_QPA_PLATFORM=wayland "${cmd[@]}" >"$E2E_OUT/wayland.log" 2>&1 & pid=$!
