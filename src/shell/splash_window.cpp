@@ -163,14 +163,25 @@ void frmSplash::ShowWithShadow()
         return;
     // Staying on top comes with the window's flags.
     if (!placed_) {
-        // The start-up window opens centred and takes the foreground.
+        // The start-up window opens centred and takes the foreground. It is
+        // not on the screen yet, so the copy is taken before it shows: a
+        // window manager that keeps windows on the screen would park a
+        // window moved off it in a corner, where it stays for as long as
+        // the splash lasts, and a click meant for "Close" would land on the
+        // desktop and end the program.
         move(CentredPosition());
+        DoEvents();
+        if (closed_)
+            return;
+        PaintBackdrop(static_cast<float>((p->ScaleWidth() - pM->width()) / 2.0), kShadowColour, kShadowOffsetX,
+                      kShadowOffsetY);
         show();
         activateWindow();
         placed_ = true;
-    } else {
-        show();
+        OwnWindow = winId();
+        return;
     }
+    show();
 
     const double left = RoundHalfEven(WindowLeft(this));
     const double top = RoundHalfEven(WindowTop(this));
