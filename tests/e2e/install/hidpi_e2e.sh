@@ -1,14 +1,13 @@
 # Marlowen at a scale factor of 2 (QT_SCALE_FACTOR=2), installed from the
 # .deb. The program's pixels are device-independent pixels: every window
 # (book, viewer; the turn layer lives inside the book), at start, after a
-# drag and with the viewer
-# open, sits at exactly twice its place and size at scale 1 on a screen of
+# drag and with the viewer open, sits at exactly twice its place and size at scale 1 on a screen of
 # the same size in device-independent pixels; and the pages are drawn at
 # the device's resolution, not pixel-doubled.
 #
 # Run by CTest on a 1024x768 screen at scale 1; it runs itself again on a
 # 2048x1536 screen of its own at scale 2 (--scale 2) and compares.
-source "$E2E_SUPPORT/e2e.sh"
+source "$E2E_SUPPORT/e2e.sh" || exit 1
 source "$(dirname "$0")/common.sh"
 scale=1
 [ "${1:-}" = "--scale" ] && scale=$2
@@ -76,7 +75,8 @@ if [ "$scale" = 2 ]; then
 fi
 
 measure
-xvfb-run -a -s "-screen 0 2048x1536x24" bash "$0" --scale 2 || fail "the run at scale 2 failed"
+# The same window manager as this run, on a screen of its own.
+"$E2E_SUPPORT/run_e2e.sh" --screen 2048x1536 "$E2E_WM" bash "$0" --scale 2 || fail "the run at scale 2 failed"
 echo "windows at scale 1:"; cat "$E2E_OUT/windows-1"
 # Every number at scale 2 is twice the one at scale 1.
 doubled=$(awk '/^#/ { print; next } { print 2*$1, 2*$2, 2*$3, 2*$4 }' "$E2E_OUT/windows-1")

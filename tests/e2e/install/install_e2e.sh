@@ -2,7 +2,7 @@
 # Exec line with an album for %f, in a session that looks like Wayland with
 # XWayland beside it. The book must come up on X11, drawn with the installed
 # artwork and fallback picture; a platform the user chose must win.
-source "$E2E_SUPPORT/e2e.sh"
+source "$E2E_SUPPORT/e2e.sh" || exit 1
 source "$(dirname "$0")/common.sh"
 
 # An album whose second picture has gone since it was made: that page shows

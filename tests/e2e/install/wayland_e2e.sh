@@ -5,7 +5,7 @@
 # Wayland plugin is not installed. Input and screenshots are left to the
 # Xvfb tests: weston's headless output has neither a seat nor a screenshot
 # that works without a renderer.
-source "$E2E_SUPPORT/e2e.sh"
+source "$E2E_SUPPORT/e2e.sh" || exit 1
 for need in weston Xwayland; do
     command -v "$need" >/dev/null || { echo "$need is not installed: skipped"; exit 77; }
 done

@@ -1,6 +1,6 @@
 #!/bin/bash
-# The scanner in a real X server without a window manager, on a generated
-# tree of 20,000 images in 210 folders:
+# The scanner in a real X server, bare or under a window manager (run by
+# support/run_e2e.sh), on a generated tree of 20,000 images in 210 folders:
 #  1. "Scan" starts a scan whose counters grow; "Stop" ends it midway with
 #     part of the images found, and the window stays open;
 #  2. a second "Scan" finds every image, and "OK" closes the window;
@@ -11,16 +11,10 @@
 set -u
 driver=${1:?usage: scan_e2e.sh SCAN_DRIVER}
 
-for tool in xvfb-run xdotool import python3; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed"
-        exit 77
-    fi
+for tool in xdotool import python3; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
 done
-
-if [ -z "${SCAN_E2E_IN_XVFB:-}" ]; then
-    SCAN_E2E_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
-fi
+[ -n "${DISPLAY:-}" ] || { echo "FAIL: no X server (run through support/run_e2e.sh)"; exit 1; }
 
 export QT_QPA_PLATFORM=xcb
 work=$(mktemp -d)
@@ -37,6 +31,7 @@ trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
+source "$(dirname "$0")/../support/wait.sh"
 
 # Waits up to $2 seconds for the $3-th line (default 1) that starts with $1
 # in the log $4, and prints it.
@@ -52,6 +47,7 @@ wait_for() {
     done
     return 1
 }
+
 
 start_driver() {  # log file
     "$driver" "$work/tree" >"$1" 2>"$1.err" &
@@ -120,7 +116,7 @@ if read -r line < <(wait_for closed 10 1 "$work/first.log"); then
 else
     fail "OK did not close the window"
 fi
-wait "$driver_pid"
+wait_ended "$driver_pid" 10 "the scanner driver"
 
 # 3. Esc during a scan.
 start_driver "$work/escape.log"
@@ -137,6 +133,6 @@ if read -r _ result count < <(wait_for closed 30 1 "$work/escape.log"); then
 else
     fail "Esc did not close the window"
 fi
-wait "$driver_pid"
+wait_ended "$driver_pid" 10 "the scanner driver"
 
 [ "$failures" = 0 ] || exit 1

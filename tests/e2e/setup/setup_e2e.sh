@@ -8,7 +8,7 @@
 #  3. "Clear", "Open Album" and the last entry selected show the album read
 #     back; "Exit" ends the program.
 # Screenshots go to $E2E_OUT.
-source "$E2E_SUPPORT/e2e.sh"
+source "$E2E_SUPPORT/e2e.sh" || exit 1
 
 work=$(mktemp -d)
 trap 'e2e_cleanup; rm -rf "$work"' EXIT
@@ -32,11 +32,9 @@ mkdir -p "$(dirname "$settings")"
 printf '[Album]\nLast=%s\n' "$work/deleted.alb" >"$settings"
 
 start_desktop
-"$prog/marlowen" & program=$!
-E2E_PIDS+=($program)
-book=$(wait_for_book)
-sleep 1
+E2E_PROGRAM="$prog/marlowen" start_program
 read -r bx by _ _ < <(window_geometry "$book")
+sleep 1  # a setups window opened at start would show by now
 [ -z "$(xdotool search --onlyvisible --name '^Marlowen - Setups$' 2>/dev/null)" ] ||
     fail "the setups window opened at start although an album was remembered"
 
@@ -45,7 +43,7 @@ click() { xdotool mousemove "$1" "$2" click 1; sleep 0.3; }
 open_setups() {
     click $((bx + 440)) $((by + 173))
     setups=$(wait_for_window '^Marlowen - Setups$')
-    sleep 0.5
+    eventually 5 has_focus "$setups" || fail "the setups window did not take the keyboard"
 }
 # A menu command of "Files": the menu opens under its title, then the item
 # is reached with the arrow keys (separators are skipped).
@@ -64,17 +62,21 @@ page_colour() {  # shot, left|right
 # 1. Building the album.
 open_setups
 read -r sx sy sw sh < <(window_geometry "$setups")
-[ "$sx" -eq $((bx + 67)) ] && [ "$sy" -eq $((by + 67)) ] ||
-    fail "the setups window is at $sx,$sy, not 1000 twips right of and below the book at $bx,$by"
+read -r fx fy < <(frame_position "$setups")
+[ "$fx" -eq $((bx + 67)) ] && [ "$fy" -eq $((by + 67)) ] ||
+    fail "the setups window is at $fx,$fy, not 1000 twips right of and below the book at $bx,$by"
 [ "$sw $sh" = "396 326" ] || fail "the setups window is $sw x $sh"
-shot setups_opened
 # The controls sit on a panel under the menu; its rounded grey frame runs 3
 # pixels inside it.
-py=""
-for y in $(seq "$sy" $((sy + 40))); do
-    if near "$(pixel setups_opened $((sx + 200)) "$y")" "192,192,192" 12; then py=$((y - 3)); break; fi
-done
-[ -n "$py" ] || fail "no grey frame under the menu"
+grey_frame() {
+    shot setups_opened
+    py=""
+    for y in $(seq "$sy" $((sy + 40))); do
+        if near "$(pixel setups_opened $((sx + 200)) "$y")" "192,192,192" 12; then py=$((y - 3)); return 0; fi
+    done
+    return 1
+}
+eventually 5 grey_frame || fail "no grey frame under the menu"
 
 # The folder list: a click selects a row, typing finds "Pictures", Enter opens it.
 click $((sx + 52)) $((py + 76))
@@ -92,11 +94,9 @@ click $((sx + 196)) $((py + 177))   # "All"
 click $((sx + 270)) $((py + 48))    # the first entry of the album
 shot album_built
 click $((sx + 358)) $((py + 282))   # "Ok"
-sleep 1
-shot book_shown
-[ -z "$(xdotool search --onlyvisible --name '^Marlowen - Setups$' 2>/dev/null)" ] || fail "\"Ok\" left the setups window open"
-near "$(page_colour book_shown left)" "220,30,30" || fail "left page shows $(page_colour book_shown left), not a_red"
-near "$(page_colour book_shown right)" "30,40,210" || fail "right page shows $(page_colour book_shown right), not c_blue"
+setups_gone() { [ -z "$(xdotool search --onlyvisible --name '^Marlowen - Setups$' 2>/dev/null)" ]; }
+eventually 5 setups_gone || fail "\"Ok\" left the setups window open"
+wait_for_spread book_shown "220,30,30" "30,40,210"
 
 # 2. Saving through the real dialog, which starts in the Albums folder.
 open_setups
@@ -106,9 +106,9 @@ sleep 0.5
 shot save_dialog
 xdotool type --delay 30 mine
 xdotool key Return
-sleep 1
 album="$prog/Albums/mine.alb"
-[ -f "$album" ] || fail "the album was not saved as $album"
+saved() { [ -f "$album" ] && grep -qx "Last=$album" "$settings"; }
+eventually 5 saved || fail "the album was not saved as $album"
 python3 - "$album" "$pics/" <<'PY' || fail "the saved album is not the one built"
 import struct, sys
 data = open(sys.argv[1], "rb").read()
@@ -136,16 +136,18 @@ wait_for_window '^Brisvane$' >/dev/null
 sleep 0.5
 xdotool type --delay 30 mine
 xdotool key Return
-sleep 1
+dialogs() { [ "$( { xdotool search --onlyvisible --name '^Brisvane$' 2>/dev/null || true; } | wc -l)" -ge "$1" ]; }
+eventually 5 dialogs 2 || true
 shot overwrite_asked
 asked=$( { xdotool search --onlyvisible --name '^Brisvane$' || true; } | wc -l)
 [ "$asked" -ge 2 ] || fail "no question before overwriting ($asked windows named Brisvane)"
 xdotool key Escape
-sleep 0.5
+no_dialog_above_one() { ! dialogs 2; }
+eventually 5 no_dialog_above_one || fail "the question stayed after Esc"
 xdotool key Escape
-sleep 0.5
+no_dialog() { ! dialogs 1; }
+eventually 5 no_dialog || fail "a dialog is still open"
 [ "$(md5sum <"$album")" = "$saved_sum" ] || fail "the album changed although overwriting was refused"
-[ -z "$(xdotool search --onlyvisible --name '^Brisvane$' 2>/dev/null)" ] || fail "a dialog is still open"
 
 # 3. Clear, open the album again through the dialog, show its last spread.
 click $((sx + 196)) $((py + 209))   # "Clear"
@@ -155,22 +157,18 @@ sleep 0.5
 shot open_dialog
 xdotool type --delay 20 "$album"
 xdotool key Return
-sleep 1
+eventually 5 no_dialog || fail "the open dialog stayed open"
 click $((sx + 270)) $((py + 48))
 xdotool key End
 sleep 0.3
 shot reopened
 click $((sx + 358)) $((py + 282))   # "Ok"
-sleep 1
-shot last_spread
-near "$(page_colour last_spread left)" "30,40,210" || fail "left page shows $(page_colour last_spread left), not entry 3 (c_blue)"
-near "$(page_colour last_spread right)" "20,170,40" || fail "right page shows $(page_colour last_spread right), not entry 4 (d_green)"
+eventually 5 setups_gone || fail "\"Ok\" left the setups window open"
+wait_for_spread last_spread "30,40,210" "20,170,40"
 
 # "Exit" ends the program at once.
 open_setups
 menu 5
-for _ in $(seq 1 30); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$program" 2>/dev/null && fail "\"Exit\" did not end the program"
-wait "$program" && status=0 || status=$?
+wait_ended "$program" 5 "the program after \"Exit\"" && status=0 || status=$?
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
 echo "setups e2e: ok"

@@ -1,11 +1,13 @@
 #!/bin/bash
-# The splash in a real X server without a window manager, over a patterned
-# desktop:
+# The splash in a real X server, bare or under a window manager (run by
+# support/run_e2e.sh), over a patterned desktop:
 #  1. the margin around the panel shows the desktop as it was, darkened by the
 #     shadow exactly as blended pixel by pixel (checked against a screenshot
-#     of the bare desktop); a click on the desktop does not end the splash,
-#     which hands over to the book after 5 seconds;
-#  2. "Close" hands over to the book at once;
+#     of the bare desktop); on a bare server a click on the desktop does not
+#     end the splash (no window manager hands the foreground around), which
+#     hands over to the book after 5 seconds;
+#  2. "Close" hands over to the book at once, also when clicked as soon as
+#     the splash shows;
 #  3. another application taking the foreground ends the program without the
 #     book;
 #  4. the about box stays open for arrow keys and closes on Enter.
@@ -14,17 +16,10 @@
 set -u
 driver=${1:?usage: splash_e2e.sh SPLASH_DRIVER}
 
-for tool in xvfb-run xdotool xsetroot import convert python3; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed"
-        exit 77
-    fi
+for tool in xdotool xsetroot import convert python3; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
 done
-
-if [ -z "${SPLASH_E2E_IN_XVFB:-}" ]; then
-    # -noreset keeps the desktop pattern when the last client leaves.
-    SPLASH_E2E_IN_XVFB=1 exec xvfb-run -a -s "-noreset -screen 0 1024x768x24" "$0" "$@"
-fi
+[ -n "${DISPLAY:-}" ] || { echo "FAIL: no X server (run through support/run_e2e.sh)"; exit 1; }
 
 export QT_QPA_PLATFORM=xcb
 work=$(mktemp -d)
@@ -43,6 +38,7 @@ trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
+source "$(dirname "$0")/../support/wait.sh"
 
 # Waits up to $2 seconds for the line $1 in the driver's log $3.
 wait_for_line() {
@@ -51,6 +47,24 @@ wait_for_line() {
         grep -qx "$line" "$log" && return 0
         sleep 0.05
     done
+    return 1
+}
+
+
+# The splash (605 x 473) lies centred on the 1024 x 768 screen.
+x0=$(python3 -c "print(round(1024 / 2 - 605 / 2))"); y0=$(python3 -c "print(round(768 / 2 - 473 / 2))")
+
+# Waits until the splash shows its white panel (two points of it where
+# nothing is drawn on the panel).
+wait_for_splash_drawn() {
+    local i
+    for ((i = 0; i < 100; i++)); do
+        import -window root "$work/probe.png" 2>/dev/null &&
+            [ "$(convert "$work/probe.png" -format "%[hex:p{$((x0 + 316)),$((y0 + 316))}] %[hex:p{$((x0 + 200)),$((y0 + 300))}]" info: 2>/dev/null)" = "FFFFFF FFFFFF" ] &&
+            return 0
+        sleep 0.05
+    done
+    fail "the splash did not show its panel within 5 s"
     return 1
 }
 
@@ -84,9 +98,11 @@ import -window root "$work/desktop.png"
 # 1. The shadow over the desktop, and the 5-second timer.
 start_driver "$work/timer.log"
 started=$(date +%s.%N)
-sleep 1.5
+wait_for_splash_drawn
 import -window root "$work/splash.png"
-xdotool mousemove 5 5 click 1  # a click on the desktop: no window manager hands the foreground around
+# A click on the desktop: no window manager hands the foreground around.
+# Under one, the desktop takes the foreground, which is part 3's case.
+[ "${E2E_WM:-bare}" = bare ] && xdotool mousemove 5 5 click 1
 if wait_for_line book 12 "$work/timer.log"; then
     elapsed=$(python3 -c "import time; print(round(time.time() - $started, 2))")
     # Counted from after the splash was up, so a little under 5 seconds;
@@ -96,12 +112,15 @@ if wait_for_line book 12 "$work/timer.log"; then
     else
         fail "the book came after ${elapsed}s, not after 5"
     fi
-    sleep 0.2
+    for ((i = 0; i < 40; i++)); do
+        [ -z "$(xdotool search --onlyvisible --name '^Marlowen$' 2>/dev/null)" ] && break
+        sleep 0.05
+    done
     import -window root "$work/after.png"
 else
     fail "the splash did not hand over to the book"
 fi
-wait "$driver_pid"; rc=$?
+wait_ended "$driver_pid" 10 "the program"; rc=$?
 grep -qx "book stays" "$work/timer.log" || fail "the program ended with the splash instead of going on with the book"
 grep -qx end "$work/timer.log" && [ "$rc" = 0 ] || fail "the program did not end cleanly ($rc)"
 
@@ -172,24 +191,29 @@ if bad:
 print(f"ok: {len(checks)} backdrop pixels match the desktop under the shadow; the panel is white")
 PY
 
-# 2. "Close" hands over at once. The button sits at 8, 408 in the panel, which
-# sits at 16, 16 in the splash, centred on the screen.
-start_driver "$work/close.log"
-sleep 1.5
-read -r x0 y0 < <(python3 -c "print(round(1024 / 2 - 605 / 2), round(768 / 2 - 473 / 2))")
-xdotool mousemove $((x0 + 16 + 8 + 36)) $((y0 + 16 + 408 + 12)) click 1
-if wait_for_line book 1 "$work/close.log"; then
-    pass "\"Close\" showed the book at once"
-else
-    fail "\"Close\" did not show the book"
-fi
-wait "$driver_pid"
-grep -qx "book stays" "$work/close.log" || fail "the program ended with the splash after \"Close\""
+# 2. "Close" hands over at once, however soon it is clicked. The button
+# sits at 8, 408 in the panel, which sits at 16, 16 in the splash.
+for try in 1 2 3; do
+    start_driver "$work/close-$try.log"
+    wait_for_splash_drawn
+    xdotool mousemove $((x0 + 16 + 8 + 36)) $((y0 + 16 + 408 + 12)) click 1
+    if wait_for_line book 2 "$work/close-$try.log"; then
+        pass "\"Close\" showed the book at once (try $try)"
+    else
+        fail "\"Close\" did not show the book (try $try): $(tr '\n' ' ' <"$work/close-$try.log")"
+    fi
+    wait_ended "$driver_pid" 10 "the program"
+    grep -qx "book stays" "$work/close-$try.log" || fail "the program ended with the splash after \"Close\" (try $try)"
+done
 
 # 3. Another application takes the foreground.
 start_driver "$work/focus.log"
-sleep 1.5
-splash_window=$(xdotool search --name '^Marlowen$' | head -1)
+wait_for_splash_drawn
+splash_window=$(xdotool search --onlyvisible --name '^Marlowen$' | head -1)
+for ((i = 0; i < 40; i++)); do
+    [ -n "$splash_window" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$splash_window" ] && break
+    sleep 0.05
+done
 [ -n "$splash_window" ] && [ "$(xdotool getwindowfocus)" = "$splash_window" ] ||
     fail "the splash does not have the foreground"
 "$driver" --other >"$work/other.log" 2>&1 &
@@ -204,7 +228,7 @@ if wait_for_line end 3 "$work/focus.log"; then
 else
     fail "the splash stayed although another application took the foreground"
 fi
-wait "$driver_pid"
+wait_ended "$driver_pid" 10 "the program"
 kill "$other_pid" 2>/dev/null
 
 # 4. The about box: real keys; an arrow leaves it open, Enter closes it.
@@ -225,7 +249,7 @@ if wait_for_line about 10 "$work/about.log"; then
 else
     fail "the about box did not show"
 fi
-wait "$about_pid"
+wait_ended "$about_pid" 10 "the about box driver"
 
 if [ "$failures" != 0 ]; then
     echo "$failures check(s) of the splash failed"

@@ -5,11 +5,15 @@
 // usage: e2e-desktop CLICKLOG
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QFile>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QWidget>
+#include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -50,12 +54,35 @@ private:
     QString log_;
 };
 
+// A window manager keeps a window of the desktop's type below every other
+// window, whatever is clicked, as a real desktop is. The type is set before
+// the window is mapped, when the window manager reads it.
+void MarkAsDesktop(QWidget& w)
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return;
+    xcb_connection_t* c = x11->connection();
+    auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, strlen(name), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+        free(r);
+        return a;
+    };
+    const xcb_atom_t type = atom("_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t desktopType = atom("_NET_WM_WINDOW_TYPE_DESKTOP");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(w.winId()), type, XCB_ATOM_ATOM, 32, 1,
+                        &desktopType);
+    xcb_flush(c);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     Desktop desktop(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("/dev/null"));
+    MarkAsDesktop(desktop);
     desktop.show();
     return QApplication::exec();
 }

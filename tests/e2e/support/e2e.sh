@@ -1,7 +1,10 @@
 # Shared helpers of the end-to-end scripts; source it. Needs MARLOWEN_BIN
-# and E2E_OUT from the test registration, and a display (xvfb-run).
+# and E2E_OUT from the test registration, and a display (run_e2e.sh gives
+# one, bare or under a window manager, and says which in E2E_WM).
 
 set -euo pipefail
+[ -n "${DISPLAY:-}" ] || { echo "FAIL: no X server (run through support/run_e2e.sh)" >&2; exit 1; }
+E2E_WM=${E2E_WM:-bare}
 mkdir -p "$E2E_OUT" "$XDG_CONFIG_HOME"
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 chmod 700 "$XDG_RUNTIME_DIR"
@@ -53,10 +56,116 @@ wait_for_book() {
     fail "the book window did not appear"
 }
 
-# Prints "x y w h" of a window.
+# Prints "x y w h" of a window, its place on the screen. (xdotool counts a
+# window manager's frame twice in the place of a framed window.)
 window_geometry() {
-    eval "$(xdotool getwindowgeometry --shell "$1")"
-    echo "$X $Y $WIDTH $HEIGHT"
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+        /^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { if (x == "") exit 1; print x, y, w, h }'
+}
+
+# Prints "x y" of a window's outer frame: where the program placed it. A
+# window manager's frame around the window is taken off (none when bare or
+# for a borderless window).
+frame_position() {
+    local x y w h left=0 top=0 extents
+    read -r x y w h < <(window_geometry "$1")
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' || true)
+    if [ -n "$extents" ]; then
+        IFS=', ' read -r left _ top _ <<<"$extents"
+    fi
+    echo "$((x - left)) $((y - top))"
+}
+
+source "$(dirname "${BASH_SOURCE[0]}")/wait.sh"
+
+# The splash lies centred on the 1024 x 768 screen: 605 x 473 at (210, 148),
+# its white panel at (16, 16) inside, "Close" at (8, 408) in the panel.
+SPLASH_X=210
+SPLASH_Y=148
+
+# Waits until the splash shows its white panel (two points of it where
+# nothing is drawn on the panel).
+wait_for_splash() {
+    local i
+    for ((i = 0; i < 150; i++)); do
+        import -window root "$E2E_OUT/.splash.png" 2>/dev/null &&
+            [ "$(convert "$E2E_OUT/.splash.png" -format "%[hex:p{$((SPLASH_X + 316)),$((SPLASH_Y + 316))}] %[hex:p{$((SPLASH_X + 200)),$((SPLASH_Y + 300))}]" info: 2>/dev/null)" = "FFFFFF FFFFFF" ] &&
+            return 0
+        sleep 0.05
+    done
+    fail "the splash did not show within 10 s"
+}
+
+# Starts the program with the given arguments (its pid in $program),
+# closes the splash with "Close" as soon as it shows, and waits for the
+# book (its window id in $book).
+start_program() {
+    "${E2E_PROGRAM:-$MARLOWEN_BIN/marlowen}" "$@" & program=$!
+    E2E_PIDS+=($program)
+    wait_for_splash
+    xdotool mousemove $((SPLASH_X + 16 + 8 + 36)) $((SPLASH_Y + 16 + 408 + 12)) click 1
+    book=$(wait_for_book)
+}
+
+# Waits until the left and right pages show the given colours ("r,g,b", at
+# their centres) and leaves that screenshot as $1.
+wait_for_spread() {  # shot left right [book width]
+    local i bx by
+    read -r bx by _ _ < <(window_geometry "$book")
+    for ((i = 0; i < 100; i++)); do
+        shot "$1"
+        near "$(pixel "$1" $((bx + 128)) $((by + 94)))" "$2" && near "$(pixel "$1" $((bx + ${4:-328})) $((by + 94)))" "$3" &&
+            return 0
+        sleep 0.05
+    done
+    fail "the pages show $(pixel "$1" $((bx + 128)) $((by + 94))) and $(pixel "$1" $((bx + ${4:-328})) $((by + 94))), not $2 and $3"
+}
+
+# Waits until a screen point shows a colour and leaves that screenshot as $1.
+wait_for_pixel() {  # shot x y colour
+    local i
+    for ((i = 0; i < 100; i++)); do
+        shot "$1"
+        near "$(pixel "$1" "$2" "$3")" "$4" && return 0
+        sleep 0.05
+    done
+    fail "$2,$3 shows $(pixel "$1" "$2" "$3"), not $4"
+}
+
+# Runs a command until it succeeds, for up to $1 seconds.
+eventually() {  # seconds command...
+    local seconds=$1 i
+    shift
+    for ((i = 0; i < seconds * 20; i++)); do
+        "$@" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# Whether a window is where and as large as given ("x y w h").
+window_is() { [ "$(window_geometry "$1" 2>/dev/null)" = "$2" ]; }
+has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+
+# Waits up to 5 s for a line in the desktop's click log.
+wait_for_click() {  # x y
+    local i
+    for ((i = 0; i < 100; i++)); do
+        grep -qx "click $1 $2" "$E2E_OUT/clicks" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# How many pixels of a screenshot (or of a w x h region at x, y of it) are
+# the colour "r,g,b", give or take a fuzz in percent.
+count_colour() {  # shot colour fuzz [w h x y]
+    local crop=()
+    [ $# -ge 7 ] && crop=(-crop "$4x$5+$6+$7" +repage)
+    # Everything else becomes magenta and then black, the colour white.
+    convert "$E2E_OUT/$1.png" "${crop[@]}" -alpha off -fuzz "$3%" -fill "rgb(255,0,255)" +opaque "rgb($2)" \
+        -fill white -opaque "rgb($2)" -fuzz 0 -fill black -opaque "rgb(255,0,255)" -colorspace gray \
+        -format '%[fx:round(mean*w*h)]' info:
 }
 
 shot() { import -window root "$E2E_OUT/$1.png"; }

@@ -1,7 +1,7 @@
 # The viewer on a real X server: a click on a page with an animated GIF opens
 # it left of the book and plays its frames; the viewer is dragged, resized at
 # its edge and closed with Esc; a click on the other page opens a still image.
-source "$E2E_SUPPORT/e2e.sh"
+source "$E2E_SUPPORT/e2e.sh" || exit 1
 
 work=$(mktemp -d)
 trap 'e2e_cleanup; rm -rf "$work"' EXIT
@@ -12,10 +12,10 @@ convert -delay 40 -size 160x120 xc:'rgb(224,16,16)' xc:'rgb(16,192,32)' xc:'rgb(
 "$MARLOWEN_BIN/marlowen-tool" create "$work/test.alb" "$work/still.bmp" "$work/anim.gif" 2>/dev/null
 
 start_desktop
-"$MARLOWEN_BIN/marlowen" "$work/test.alb" & E2E_PIDS+=($!)
-book=$(wait_for_book)
-sleep 1.5
+start_program "$work/test.alb"
 read -r bx by bw bh < <(window_geometry "$book")
+wait_for_pixel spread $((bx + 78)) $((by + 94)) "230,220,30"
+wait_for_pixel spread $((bx + 328)) $((by + 94)) "224,16,16"
 
 # The viewer, once it shows: the id of the visible window of that size.
 find_viewer() {  # width height
@@ -45,7 +45,6 @@ drag() {  # x0 y0 x1 y1
     xdotool mousemove "$3" "$4"
     sleep 0.2
     xdotool mouseup 1
-    sleep 0.5
 }
 frame_name() {  # "r,g,b" -> red, green, blue or other
     if near "$1" "224,16,16" 600; then echo red
@@ -60,7 +59,7 @@ viewer=$(find_viewer 160 120) || fail "no viewer of 160 x 120 after the click"
 read -r vx vy _ _ < <(window_geometry "$viewer")
 [ "$vx" -eq $((bx - 160)) ] && [ "$vy" -eq "$by" ] || fail "viewer at $vx,$vy, expected $((bx - 160)),$by"
 # The book keeps the keyboard.
-[ "$(xdotool getwindowfocus)" = "$book" ] || fail "the book did not get the focus back"
+eventually 2 has_focus "$book" || fail "the book did not get the focus back"
 
 # It plays: screenshots taken apart show different frames.
 seen=""
@@ -77,12 +76,14 @@ echo "frames seen:$seen"
 
 # Dragging the viewer moves it; the grab point stays under the cursor.
 drag $((vx + 80)) $((vy + 60)) $((vx + 40)) $((vy + 140))
+eventually 5 window_is "$viewer" "$((vx - 40)) $((vy + 80)) 160 120" || true
 read -r nx ny _ _ < <(window_geometry "$viewer")
 [ "$nx" -eq $((vx - 40)) ] && [ "$ny" -eq $((vy + 80)) ] || fail "viewer dragged to $nx,$ny, expected $((vx - 40)),$((vy + 80))"
 vx=$nx; vy=$ny
 
 # Its right edge resizes it, and the picture follows.
 drag $((vx + 158)) $((vy + 60)) $((vx + 240)) $((vy + 60))
+eventually 5 window_is "$viewer" "$vx $vy 242 120" || true
 read -r nx ny nw nh < <(window_geometry "$viewer")
 [ "$nx" -eq "$vx" ] && [ "$nw" -eq 242 ] && [ "$nh" -eq 120 ] || fail "resized to $nw x $nh at $nx, expected 242 x 120 at $vx"
 shot resized
@@ -91,11 +92,9 @@ case "$f" in other*) fail "the widened viewer shows $f at its right";; esac
 
 # Esc in the viewer closes it.
 xdotool mousemove $((vx + 100)) $((vy + 60)) click 1
-sleep 0.2
-[ "$(xdotool getwindowfocus)" = "$viewer" ] || fail "a click on the viewer did not give it the keyboard"
+eventually 2 has_focus "$viewer" || fail "a click on the viewer did not give it the keyboard"
 xdotool key Escape
-sleep 0.5
-viewer_gone 242 120 || fail "the viewer is still there after Esc"
+eventually 5 viewer_gone 242 120 || fail "the viewer is still there after Esc"
 shot closed
 near "$(pixel closed $((vx + 100)) $((vy + 60)))" "$(pattern_at $((vx + 100)) $((vy + 60)))" 30 ||
     fail "after Esc the viewer's place shows $(pixel closed $((vx + 100)) $((vy + 60))), not the desktop"
@@ -105,14 +104,12 @@ xdotool mousemove $((bx + 128)) $((by + 94)) click 1
 still=$(find_viewer 120 90) || fail "no viewer of 120 x 90 after the click on the left page"
 read -r sx sy _ _ < <(window_geometry "$still")
 [ "$sx" -eq $((bx - 120)) ] && [ "$sy" -eq "$by" ] || fail "still viewer at $sx,$sy, expected $((bx - 120)),$by"
-sleep 0.3
-shot still
+wait_for_pixel still $((sx + 20)) $((sy + 45)) "230,220,30"
 near "$(pixel still $((sx + 20)) $((sy + 45)))" "230,220,30" || fail "still viewer left half shows $(pixel still $((sx + 20)) $((sy + 45)))"
 near "$(pixel still $((sx + 100)) $((sy + 45)))" "200,30,200" || fail "still viewer right half shows $(pixel still $((sx + 100)) $((sy + 45)))"
 
 # Another page click replaces it: one viewer at a time.
 xdotool mousemove $((bx + 328)) $((by + 94)) click 1
 find_viewer 160 120 >/dev/null || fail "no GIF viewer after the second click"
-sleep 0.3
-viewer_gone 120 90 || fail "the still viewer stayed open beside the new one"
+eventually 5 viewer_gone 120 90 || fail "the still viewer stayed open beside the new one"
 echo "viewer e2e: ok"

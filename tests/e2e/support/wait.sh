@@ -1,0 +1,16 @@
+# Bounded waits shared by the end-to-end scripts; source it. Needs a `fail`
+# function that reports what did not happen.
+
+# Waits up to $2 seconds for the process $1 to end and returns its status;
+# says what did not happen otherwise, and ends it.
+wait_ended() {  # pid seconds what
+    local i
+    for ((i = 0; i < $2 * 20; i++)); do
+        kill -0 "$1" 2>/dev/null || { wait "$1" && return 0 || return $?; }
+        sleep 0.05
+    done
+    fail "$3 did not end within $2 s"
+    kill "$1" 2>/dev/null
+    wait "$1" 2>/dev/null
+    return 124
+}
