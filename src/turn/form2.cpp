@@ -100,14 +100,13 @@ void Form2::PlaceOverOwner()
 
 void Form2::UpdateMask()
 {
-    for (size_t i = 0; i < picDST.size(); ++i)
-        drawn_[i] = NonKeyRegion(picDST[i]->Drawing(), kKeyColor).translated(picDST[i]->pos() + pos()) &
-                    picDST[i]->geometry().translated(pos());
-    ApplyLayerMask();
+    for (Canvas* c : picDST)
+        UpdateMask(c);
 }
 
 void Form2::UpdateMask(Canvas* changed)
 {
+    // What the canvas shows, in the book's coordinates.
     for (size_t i = 0; i < picDST.size(); ++i)
         if (picDST[i] == changed)
             drawn_[i] = NonKeyRegion(changed->Drawing(), kKeyColor).translated(changed->pos() + pos()) &

@@ -1,9 +1,9 @@
 # Phone photographs (24 megapixels, one landscape, one portrait stored on its
 # side with an EXIF orientation) in the book and the viewer: both pages show
 # their photo upright; a click on a page opens a viewer inside the screen
-# with the photo's shape, upright. With E2E_WM=openbox the same runs under a
-# reparenting window manager.
-source "$E2E_SUPPORT/e2e.sh"
+# with the photo's shape, upright. Run bare and under openbox by
+# support/run_e2e.sh.
+source "$E2E_SUPPORT/e2e.sh" || exit 1
 
 work=$(mktemp -d)
 trap 'e2e_cleanup; rm -rf "$work"' EXIT
@@ -12,19 +12,8 @@ trap 'e2e_cleanup; rm -rf "$work"' EXIT
 "$MARLOWEN_BIN/e2e-photo" "$work/portrait.jpg" 4000 6000 6 || fail "could not make the portrait photo"
 "$MARLOWEN_BIN/marlowen-tool" create "$work/photos.alb" "$work/landscape.jpg" "$work/portrait.jpg" 2>/dev/null
 
-if [ "${E2E_WM:-}" = openbox ]; then
-    command -v openbox >/dev/null || fail "openbox is not installed"
-    openbox --sm-disable >/dev/null 2>&1 & E2E_PIDS+=($!)
-    for _ in $(seq 1 100); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-        sleep 0.1
-    done
-    xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
-fi
-
 start_desktop
-"$MARLOWEN_BIN/marlowen" "$work/photos.alb" & E2E_PIDS+=($!)
-book=$(wait_for_book)
+start_program "$work/photos.alb"
 read -r sw sh < <(xdotool getdisplaygeometry)
 
 # Sky is blue at the top of an upright photo, earth brown at its bottom.
@@ -67,13 +56,15 @@ find_viewer() {
 check_viewer() {  # name page-x expected-w expected-h
     xdotool mousemove $((bx + $2)) $((by + 94)) click 1
     viewer=$(find_viewer) || fail "$1: no viewer after the click"
-    sleep 0.5
+    sized() { read -r _ _ vw vh < <(window_geometry "$viewer") && [ "$vw $vh" = "$3 $4" ]; }
+    eventually 5 sized "$@" || true
     read -r vx vy vw vh < <(window_geometry "$viewer")
     echo "$1: viewer $vw x $vh at $vx,$vy on a $sw x $sh screen"
     [ "$vx" -ge 0 ] && [ "$vy" -ge 0 ] && [ $((vx + vw)) -le "$sw" ] && [ $((vy + vh)) -le "$sh" ] ||
         fail "$1: viewer $vw x $vh at $vx,$vy is not inside the $sw x $sh screen"
     [ "$vw" -eq "$3" ] && [ "$vh" -eq "$4" ] || fail "$1: viewer is $vw x $vh, expected $3 x $4"
-    shot "$1"
+    drawn() { shot "$1"; is_marker "$(pixel "$1" $((vx + 4)) $((vy + 4)))"; }
+    eventually 5 drawn "$1" || true
     is_marker "$(pixel "$1" $((vx + 4)) $((vy + 4)))" || fail "$1: top-left shows $(pixel "$1" $((vx + 4)) $((vy + 4))), not the marker"
     is_sky "$(pixel "$1" $((vx + vw / 2)) $((vy + vh / 10)))" || fail "$1: no sky at the top"
     is_earth "$(pixel "$1" $((vx + vw / 2)) $((vy + vh * 9 / 10)))" || fail "$1: no earth at the bottom"

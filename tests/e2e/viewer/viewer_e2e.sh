@@ -95,9 +95,8 @@ xdotool mousemove $((vx + 100)) $((vy + 60)) click 1
 eventually 2 has_focus "$viewer" || fail "a click on the viewer did not give it the keyboard"
 xdotool key Escape
 eventually 5 viewer_gone 242 120 || fail "the viewer is still there after Esc"
-shot closed
-near "$(pixel closed $((vx + 100)) $((vy + 60)))" "$(pattern_at $((vx + 100)) $((vy + 60)))" 30 ||
-    fail "after Esc the viewer's place shows $(pixel closed $((vx + 100)) $((vy + 60))), not the desktop"
+# The desktop below repaints itself (another program): wait for it.
+wait_for_pixel closed $((vx + 100)) $((vy + 60)) "$(pattern_at $((vx + 100)) $((vy + 60)))"
 
 # The left page opens the still image, stretched to the window.
 xdotool mousemove $((bx + 128)) $((by + 94)) click 1
