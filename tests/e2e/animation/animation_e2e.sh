@@ -1,9 +1,8 @@
 # A large animated GIF (800 x 480, 24 full frames over a dithered gradient,
 # each with a block of its own colour in the middle) opens in the viewer and
 # plays: the block shows the frames' colours in turn and the gradient around
-# it stays whole. With E2E_WM=openbox the same runs under a reparenting
-# window manager.
-source "$E2E_SUPPORT/e2e.sh"
+# it stays whole. Run bare and under openbox by support/run_e2e.sh.
+source "$E2E_SUPPORT/e2e.sh" || exit 1
 
 work=$(mktemp -d)
 trap 'e2e_cleanup; rm -rf "$work"' EXIT
@@ -19,21 +18,10 @@ convert -delay 10 "${frames[@]}" -loop 0 "$work/anim.gif"
 convert -size 120x90 xc:'rgb(230,220,30)' "$work/still.bmp"
 "$MARLOWEN_BIN/marlowen-tool" create "$work/anim.alb" "$work/still.bmp" "$work/anim.gif" 2>/dev/null
 
-if [ "${E2E_WM:-}" = openbox ]; then
-    command -v openbox >/dev/null || fail "openbox is not installed"
-    openbox --sm-disable >/dev/null 2>&1 & E2E_PIDS+=($!)
-    for _ in $(seq 1 300); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-        sleep 0.1
-    done
-    xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
-fi
-
 start_desktop
-"$MARLOWEN_BIN/marlowen" "$work/anim.alb" & E2E_PIDS+=($!)
-book=$(wait_for_book)
-sleep 1.5
+start_program "$work/anim.alb"
 read -r bx by _ _ < <(window_geometry "$book")
+wait_for_pixel spread $((bx + 128)) $((by + 94)) "230,220,30"
 
 find_viewer() {  # width height
     local id g
@@ -86,7 +74,7 @@ viewer_open() {
     return 1
 }
 xdotool mousemove $((vx + 100)) $((vy + 100)) click 1
-sleep 0.3
+eventually 2 has_focus "$viewer" || fail "a click on the viewer did not give it the keyboard"
 xdotool key Escape
 for _ in $(seq 1 30); do
     viewer_open || break
