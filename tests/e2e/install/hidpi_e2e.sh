@@ -43,14 +43,17 @@ measure() {
     read -r bx by _ _ < <(window_geometry "$book")
     shot "start-$s"
     if [ "$s" = 2 ]; then
-        # Pages at the device's resolution. What else is drawn at half of it
-        # is printed for whoever sharpens it next.
+        # Pages, binding strip and cover at the device's resolution: a
+        # region drawn at half of it and blown up reads near 0. The strip's
+        # region holds the edge of the page beside it, so it reads lower.
         local page strip cover
         page=$(detail "start-2" 360 280 $((bx + 460)) $((by + 40)))
         strip=$(detail "start-2" 40 280 $((bx + 458)) $((by + 40)))
         cover=$(detail "start-2" 800 30 $((bx + 56)) $((by + 2)))
         echo "detail at scale 2 (0 = pixel-doubled): right page $page, binding strip $strip, cover $cover"
         awk "BEGIN { exit !($page > 0.3) }" || fail "the right page is pixel-doubled at scale 2 ($page)"
+        awk "BEGIN { exit !($cover > 0.3) }" || fail "the cover is pixel-doubled at scale 2 ($cover)"
+        awk "BEGIN { exit !($strip > 0.15) }" || fail "the binding strip is pixel-doubled at scale 2 ($strip)"
     fi
 
     xdotool mousemove $((bx + 12 * s)) $((by + 100 * s)) mousedown 1
