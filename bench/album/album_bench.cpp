@@ -1,5 +1,7 @@
 // Opening and saving a full album (32767 entries) against reading and
-// writing the same number of bytes with plain buffered I/O.
+// writing the same number of bytes with plain buffered I/O; and opening a
+// one-entry album (65,542 bytes, nearly all empty folder records), whose
+// cost should follow its size.
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +21,7 @@ struct Fixture {
     fs::path dir = fs::temp_directory_path() / ("album-bench-" + std::to_string(::getpid()));
     marlowen::Album album;
     std::string albumPath, bytes;
+    std::string smallPath, smallBytes;
 
     Fixture()
     {
@@ -29,6 +32,12 @@ struct Fixture {
         albumPath = (dir / "full.alb").string();
         marlowen::WriteAlbumFile(albumPath, album);
         bytes = marlowen::EncodeAlbum(album);
+
+        marlowen::Album small;
+        small.Append("IMG_0001.JPG", "/home/someone/Pictures/");
+        smallPath = (dir / "small.alb").string();
+        marlowen::WriteAlbumFile(smallPath, small);
+        smallBytes = marlowen::EncodeAlbum(small);
     }
     ~Fixture() { fs::remove_all(dir); }
 };
@@ -55,6 +64,29 @@ void BM_PlainRead(benchmark::State& state)
     std::vector<char> buffer(Data().bytes.size());
     for (auto _ : state) {
         FILE* f = std::fopen(Data().albumPath.c_str(), "rb");
+        const size_t n = std::fread(buffer.data(), 1, buffer.size(), f);
+        std::fclose(f);
+        benchmark::DoNotOptimize(n);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(buffer.size()));
+}
+
+void BM_OpenSmallAlbum(benchmark::State& state)
+{
+    for (auto _ : state) {
+        marlowen::Album read;
+        if (marlowen::ReadAlbumFile(Data().smallPath, read) != marlowen::AlbumFileError::None)
+            state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(read);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(Data().smallBytes.size()));
+}
+
+void BM_PlainReadSmall(benchmark::State& state)
+{
+    std::vector<char> buffer(Data().smallBytes.size());
+    for (auto _ : state) {
+        FILE* f = std::fopen(Data().smallPath.c_str(), "rb");
         const size_t n = std::fread(buffer.data(), 1, buffer.size(), f);
         std::fclose(f);
         benchmark::DoNotOptimize(n);
@@ -100,6 +132,8 @@ void BM_PlainWriteUnsynced(benchmark::State& state)
 
 BENCHMARK(BM_OpenAlbum)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenSmallAlbum)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainReadSmall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveAlbum)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWriteSynced)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWriteUnsynced)->Unit(benchmark::kMillisecond);

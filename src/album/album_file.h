@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "album/album_model.h"
 
@@ -32,15 +33,34 @@ enum class AlbumFileError {
     TooLong,    // a text longer than a record can hold
 };
 
-// Reads the whole album. On failure `album` is left as it was.
-AlbumFileError ReadAlbumFile(const std::string& path, Album& album);
+// Reads the whole album. On failure `album` is left as it was. Only a
+// regular file is read: a pipe or a device is refused at once. When
+// `systemError` is given it gets the system's reason for CannotOpen (errno),
+// else 0.
+AlbumFileError ReadAlbumFile(const std::string& path, Album& album, int* systemError = nullptr);
 
-// Writes the album to a temporary file beside `path`, flushes it to disk and
-// renames it over `path`, so a failure half-way never loses the old album.
-// An album without entries is not written.
-AlbumFileError WriteAlbumFile(const std::string& path, const Album& album);
+// Writes the album to a temporary file in the album's folder, flushes it to
+// disk and renames it over the album, so a failure or a crash half-way never
+// loses the old album and leaves no stray file for long. A symbolic link is
+// followed: the album it points to is replaced and the link stays. A file
+// with other hard links gets a new file under this name (the other names
+// keep the old album): crash safety comes first. An album without entries
+// is not written. `systemError` gets the system's reason for CannotWrite.
+AlbumFileError WriteAlbumFile(const std::string& path, const Album& album, int* systemError = nullptr);
 
 // The bytes of the file, for the writer and for tests.
 std::string EncodeAlbum(const Album& album);
+
+// Reads an album from bytes, as ReadAlbumFile reads a file; on success
+// `used` gets the number of bytes the album took (any after it are ignored).
+AlbumFileError DecodeAlbum(std::string_view bytes, Album& album, size_t* used = nullptr);
+
+// Tests turn this off to try the named temporaries that file systems
+// without unnamed files (O_TMPFILE) get. On by default.
+void AllowUnnamedSaveTemporaries(bool allowed);
+
+// One line for the user: what failed and why, e.g. "cannot write the album:
+// read-only file system".
+std::string DescribeAlbumFileError(AlbumFileError e, int systemError);
 
 }  // namespace marlowen

@@ -1,5 +1,6 @@
 #include "album/album_model.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace marlowen {
@@ -8,24 +9,56 @@ namespace {
 const std::string kEmpty;
 }
 
+EntryFolderTable::EntryFolderTable(const EntryFolderTable& other)
+{
+    *this = other;
+}
+
+EntryFolderTable& EntryFolderTable::operator=(const EntryFolderTable& other)
+{
+    if (this != &other) {
+        if (!other.slots_.empty() && slots_.capacity() < static_cast<size_t>(kFolderSlotCount))
+            slots_.reserve(kFolderSlotCount);
+        slots_ = other.slots_;
+    }
+    return *this;
+}
+
 const std::string& EntryFolderTable::operator()(int index) const
 {
-    if (!IsSlot(index))
+    const auto at = static_cast<size_t>(index - kFirstFolderSlot);
+    if (!IsSlot(index) || at >= slots_.size())
         return kEmpty;
-    return slots_[static_cast<size_t>(index - kFirstFolderSlot)];
+    return slots_[at];
 }
 
 std::string& EntryFolderTable::operator()(int index)
 {
     if (!IsSlot(index))
         throw std::out_of_range("folder slot out of range");
-    return slots_[static_cast<size_t>(index - kFirstFolderSlot)];
+    const auto at = static_cast<size_t>(index - kFirstFolderSlot);
+    if (at >= slots_.size()) {
+        if (slots_.capacity() < static_cast<size_t>(kFolderSlotCount))
+            slots_.reserve(kFolderSlotCount);
+        slots_.resize(at + 1);
+    }
+    return slots_[at];
 }
 
 void EntryFolderTable::ClearAll()
 {
     for (auto& slot : slots_)
         slot.clear();
+}
+
+bool EntryFolderTable::operator==(const EntryFolderTable& other) const
+{
+    const auto& longer = slots_.size() >= other.slots_.size() ? slots_ : other.slots_;
+    const auto& shorter = slots_.size() >= other.slots_.size() ? other.slots_ : slots_;
+    if (!std::equal(shorter.begin(), shorter.end(), longer.begin()))
+        return false;
+    return std::all_of(longer.begin() + static_cast<std::ptrdiff_t>(shorter.size()), longer.end(),
+                       [](const std::string& s) { return s.empty(); });
 }
 
 std::string Album::FullPath(int index) const

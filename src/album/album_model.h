@@ -26,9 +26,17 @@ inline constexpr int kFolderSlotCount = kLastFolderSlot - kFirstFolderSlot + 1;
 // The folder of every entry, each ending in the platform's separator.
 // Slots beyond the entry count may hold stale folders; they are kept and
 // saved like the others.
+//
+// Only the slots up to the last one ever written are stored; the rest read
+// as empty. Once a slot is stored, room for all of them is reserved, so a
+// reference to one slot stays valid while another is written.
 class EntryFolderTable {
 public:
-    EntryFolderTable() : slots_(kFolderSlotCount) {}
+    EntryFolderTable() = default;
+    EntryFolderTable(const EntryFolderTable& other);
+    EntryFolderTable& operator=(const EntryFolderTable& other);
+    EntryFolderTable(EntryFolderTable&&) noexcept = default;
+    EntryFolderTable& operator=(EntryFolderTable&&) noexcept = default;
 
     static bool IsSlot(int index) { return index >= kFirstFolderSlot && index <= kLastFolderSlot; }
 
@@ -39,11 +47,12 @@ public:
 
     void ClearAll();
 
-    // Slot i lives at element i + 1.
+    // The stored slots, slot i at element i + 1; the slots after them are
+    // empty.
     const std::vector<std::string>& Slots() const { return slots_; }
-    std::vector<std::string>& Slots() { return slots_; }
 
-    bool operator==(const EntryFolderTable&) const = default;
+    // Equal when every slot holds the same text.
+    bool operator==(const EntryFolderTable& other) const;
 
 private:
     std::vector<std::string> slots_;

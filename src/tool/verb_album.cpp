@@ -8,23 +8,6 @@
 
 namespace marlowen::tool {
 
-namespace {
-
-const char* Describe(AlbumFileError e)
-{
-    switch (e) {
-    case AlbumFileError::None: return "ok";
-    case AlbumFileError::CannotOpen: return "cannot open the album";
-    case AlbumFileError::Damaged: return "the album is damaged";
-    case AlbumFileError::CannotWrite: return "cannot write the album";
-    case AlbumFileError::Empty: return "no entries to save";
-    case AlbumFileError::TooLong: return "a name or folder is too long for an album";
-    }
-    return "unknown failure";
-}
-
-}  // namespace
-
 int VerbList(const VerbArgs& args, std::ostream& out, std::ostream& err)
 {
     if (args.size() != 1) {
@@ -32,8 +15,9 @@ int VerbList(const VerbArgs& args, std::ostream& out, std::ostream& err)
         return 2;
     }
     Album album;
-    if (const AlbumFileError e = ReadAlbumFile(args[0], album); e != AlbumFileError::None) {
-        err << "marlowen-tool: " << args[0] << ": " << Describe(e) << "\n";
+    int reason = 0;
+    if (const AlbumFileError e = ReadAlbumFile(args[0], album, &reason); e != AlbumFileError::None) {
+        err << "marlowen-tool: " << args[0] << ": " << DescribeAlbumFileError(e, reason) << "\n";
         return 1;
     }
     for (int i = 0; i < album.Count(); ++i)
@@ -64,8 +48,9 @@ int VerbCreate(const VerbArgs& args, std::ostream&, std::ostream& err)
         err << "marlowen-tool: no complete image given; nothing written\n";
         return 1;
     }
-    if (const AlbumFileError e = WriteAlbumFile(args[0], album); e != AlbumFileError::None) {
-        err << "marlowen-tool: " << args[0] << ": " << Describe(e) << "\n";
+    int reason = 0;
+    if (const AlbumFileError e = WriteAlbumFile(args[0], album, &reason); e != AlbumFileError::None) {
+        err << "marlowen-tool: " << args[0] << ": " << DescribeAlbumFileError(e, reason) << "\n";
         return 1;
     }
     err << "marlowen-tool: " << album.Count() << " entries written to " << args[0] << "\n";

@@ -131,8 +131,10 @@ int VerbScan(const VerbArgs& args, std::ostream& out, std::ostream& err)
 
     Album album;
     if (options.append && std::filesystem::exists(options.album, ec)) {
-        if (ReadAlbumFile(options.album, album) != AlbumFileError::None) {
-            err << "marlowen-tool: " << options.album << ": cannot read the album to append to\n";
+        int reason = 0;
+        if (const AlbumFileError e = ReadAlbumFile(options.album, album, &reason); e != AlbumFileError::None) {
+            err << "marlowen-tool: " << options.album << ": " << DescribeAlbumFileError(e, reason)
+                << "; nothing to append to\n";
             return 1;
         }
     }
@@ -159,8 +161,9 @@ int VerbScan(const VerbArgs& args, std::ostream& out, std::ostream& err)
         err << "marlowen-tool: no image found; " << options.album << " not written\n";
         return 1;
     }
-    if (WriteAlbumFile(options.album, album) != AlbumFileError::None) {
-        err << "marlowen-tool: " << options.album << ": cannot write the album\n";
+    int reason = 0;
+    if (const AlbumFileError e = WriteAlbumFile(options.album, album, &reason); e != AlbumFileError::None) {
+        err << "marlowen-tool: " << options.album << ": " << DescribeAlbumFileError(e, reason) << "\n";
         return 1;
     }
     err << "marlowen-tool: " << album.Count() - before << " entries added, " << album.Count()
