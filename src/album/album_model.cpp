@@ -9,21 +9,6 @@ namespace {
 const std::string kEmpty;
 }
 
-EntryFolderTable::EntryFolderTable(const EntryFolderTable& other)
-{
-    *this = other;
-}
-
-EntryFolderTable& EntryFolderTable::operator=(const EntryFolderTable& other)
-{
-    if (this != &other) {
-        if (!other.slots_.empty() && slots_.capacity() < static_cast<size_t>(kFolderSlotCount))
-            slots_.reserve(kFolderSlotCount);
-        slots_ = other.slots_;
-    }
-    return *this;
-}
-
 const std::string& EntryFolderTable::operator()(int index) const
 {
     const auto at = static_cast<size_t>(index - kFirstFolderSlot);
@@ -37,11 +22,8 @@ std::string& EntryFolderTable::operator()(int index)
     if (!IsSlot(index))
         throw std::out_of_range("folder slot out of range");
     const auto at = static_cast<size_t>(index - kFirstFolderSlot);
-    if (at >= slots_.size()) {
-        if (slots_.capacity() < static_cast<size_t>(kFolderSlotCount))
-            slots_.reserve(kFolderSlotCount);
+    if (at >= slots_.size())
         slots_.resize(at + 1);
-    }
     return slots_[at];
 }
 

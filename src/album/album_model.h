@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -28,15 +29,11 @@ inline constexpr int kFolderSlotCount = kLastFolderSlot - kFirstFolderSlot + 1;
 // saved like the others.
 //
 // Only the slots up to the last one ever written are stored; the rest read
-// as empty. Once a slot is stored, room for all of them is reserved, so a
-// reference to one slot stays valid while another is written.
+// as empty. Storing more slots never moves the stored ones (a deque grows at
+// its end in place), so a reference to one slot stays valid while another
+// is written.
 class EntryFolderTable {
 public:
-    EntryFolderTable() = default;
-    EntryFolderTable(const EntryFolderTable& other);
-    EntryFolderTable& operator=(const EntryFolderTable& other);
-    EntryFolderTable(EntryFolderTable&&) noexcept = default;
-    EntryFolderTable& operator=(EntryFolderTable&&) noexcept = default;
 
     static bool IsSlot(int index) { return index >= kFirstFolderSlot && index <= kLastFolderSlot; }
 
@@ -49,13 +46,14 @@ public:
 
     // The stored slots, slot i at element i + 1; the slots after them are
     // empty.
-    const std::vector<std::string>& Slots() const { return slots_; }
+    const std::deque<std::string>& Slots() const { return slots_; }
+    std::deque<std::string>& Slots() { return slots_; }
 
     // Equal when every slot holds the same text.
     bool operator==(const EntryFolderTable& other) const;
 
 private:
-    std::vector<std::string> slots_;
+    std::deque<std::string> slots_;
 };
 
 // The album as saved in an .alb file: the file names of the setups list, in

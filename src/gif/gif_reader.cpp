@@ -8,7 +8,10 @@
 #include <new>
 #include <system_error>
 
+#include <sys/stat.h>
+
 #include "gif_pow2.h"
+#include "platform/regular_file.h"
 
 namespace marlowen {
 
@@ -142,16 +145,17 @@ bool cGifReader::pvInitCommon() {
 }
 
 bool cGifReader::pvOpenFile(const std::string& path) {
-    std::error_code ec;
-    // Only a regular file can be read as a GIF; a folder or a device fails
-    // to open, as a folder always did.
-    if (!std::filesystem::is_regular_file(path, ec) || ec) return false;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec) return false;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    // Only a regular file can be read as a GIF; a folder, a pipe or a device
+    // fails to open at once, as a folder always did.
+    std::FILE* file = OpenRegularFileStream(path);
     if (!file) return false;
+    struct stat st {};
+    if (::fstat(::fileno(file), &st) != 0) {
+        std::fclose(file);
+        return false;
+    }
     m_pFile = file;
-    m_lFileSize = static_cast<std::int64_t>(size);
+    m_lFileSize = static_cast<std::int64_t>(st.st_size);
     m_uWindow = Window{};
     m_lPosition = 0;
     m_lDataStart = -1;
@@ -275,6 +279,7 @@ bool cGifReader::MoveLast() {
 bool cGifReader::MoveNext() {
     if (m_bBusy || m_hFile == 0 || m_bEOF) return false;
     BusyScope busy(m_bBusy);
+    m_bFrameOverMemoryLimit = false;
     for (;;) {
         if (pvAtEnd()) {  // a missing trailer counts as one
             m_bEOF = true;
@@ -285,8 +290,11 @@ bool cGifReader::MoveNext() {
                 if (!pvReadImageHeader(true) || !pvStartFrame()) break;
 
                 const std::int64_t count = static_cast<std::int64_t>(ImageWidth()) * ImageHeight();
-                if (count < 0 || static_cast<std::uint64_t>(count) + 1 > m_lAllocationLimit) break;
-                if (!pvTakeBitsBuffer(static_cast<std::size_t>(count) + 1)) break;
+                if (count < 0 || static_cast<std::uint64_t>(count) + 1 > m_lAllocationLimit ||
+                    !pvTakeBitsBuffer(static_cast<std::size_t>(count) + 1)) {
+                    m_bFrameOverMemoryLimit = true;
+                    break;
+                }
                 pvLzwExpand(m_aBits->data(), count);
                 pvSkipRestOfImageData();
                 if (ImageComplete) {

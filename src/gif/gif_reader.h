@@ -91,6 +91,9 @@ public:
     // True once the trailer or the end of the file has been reached, or
     // after a MoveNext has failed. (EOF itself is a macro of <cstdio>.)
     bool Eof() const { return m_bEOF; }
+    // True when the last MoveNext failed because its frame needed more
+    // memory than the limit allows ("Out of memory"), not at the trailer.
+    bool FrameOverMemoryLimit() const { return m_bFrameOverMemoryLimit; }
     bool IsFileOpen() const { return m_hFile != 0; }
 
     // Lowers (or restores) the largest colour-index buffer a frame may ask
@@ -167,6 +170,7 @@ private:
 
     std::size_t m_lAllocationLimit = kGifMaxBufferBytes;
     bool m_bBusy = false;  // a handler must not re-enter the reader
+    bool m_bFrameOverMemoryLimit = false;
 };
 
 }  // namespace marlowen

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "platform/regular_file.h"
+
 namespace marlowen {
 
 namespace {
@@ -17,7 +19,7 @@ std::string UpperEnding(const std::string& path)
 
 bool ReadLastTwoBytes(const std::string& path, unsigned char& b0, unsigned char& b1)
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = OpenRegularFileStream(path);
     if (!f)
         return false;
     unsigned char b[2];

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/canvas.h"
+#include "platform/picture_file.h"
 #include "platform/program_folder.h"
 
 namespace marlowen {
@@ -52,7 +53,10 @@ QSize GifScreenSize(QImageReader& reader)
 
 QImage ReadPicture(const std::string& path)
 {
-    QImageReader reader(QString::fromStdString(path));
+    QFile file;
+    if (!OpenRegularFile(file, path))
+        return {};
+    QImageReader reader(&file);
     Prepare(reader);
     QImage img = reader.read();
     if (img.isNull())
@@ -64,7 +68,10 @@ QSize PictureSize(const std::string& path)
 {
     if (path.empty())
         return {};
-    QImageReader reader(QString::fromStdString(path));
+    QFile file;
+    if (!OpenRegularFile(file, path))
+        return {};
+    QImageReader reader(&file);
     Prepare(reader);
     const QSize stored = reader.format() == "gif" ? GifScreenSize(reader) : reader.size();
     if (!stored.isValid() || stored.isEmpty())
@@ -76,7 +83,10 @@ QImage ReadPictureScaled(const std::string& path, QSize size)
 {
     if (path.empty() || size.isEmpty())
         return {};
-    QImageReader reader(QString::fromStdString(path));
+    QFile file;
+    if (!OpenRegularFile(file, path))
+        return {};
+    QImageReader reader(&file);
     Prepare(reader);
     const QSize stored = reader.size();
     if (stored.isValid() && !stored.isEmpty() && reader.supportsOption(QImageIOHandler::ScaledSize)) {

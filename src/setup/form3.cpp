@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -417,10 +418,32 @@ void Form3::Save_Album_Click()
     if (path.empty())
         return;
     // Nothing is written for an empty album, and a failed write leaves the
-    // old file as it was.
-    if (WriteAlbumFile(path, app_.state.album) != AlbumFileError::None)
+    // old file as it was. A user who saved must learn that the album is not
+    // safe, and why; "Last" stays as it was.
+    int reason = 0;
+    const AlbumFileError e = WriteAlbumFile(path, app_.state.album, &reason);
+    if (e == AlbumFileError::Empty)
         return;
+    if (e != AlbumFileError::None) {
+        ShowSaveFailure(path, DescribeAlbumFileError(e, reason));
+        return;
+    }
     WriteLastAlbum(path);
+}
+
+void Form3::ShowSaveFailure(const std::string& path, const std::string& reason)
+{
+    QString text = QString::fromStdString(reason);
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    // Window-modal and not waited for: the setups window stays as it was
+    // underneath until the user has read it.
+    auto* box = new QMessageBox(QMessageBox::Warning, "Brisvane",
+                                "The album was not saved to " + QString::fromStdString(path) + ".\n\n" + text + ".",
+                                QMessageBox::Ok, this);
+    box->setObjectName("saveFailure");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 // --- The rest of the menu -------------------------------------------------

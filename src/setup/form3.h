@@ -78,6 +78,8 @@ public:
     void Form_Activate();
     void Open_Album_Click();
     void Save_Album_Click();
+    // Tells the user that a save failed, and why (the system's reason).
+    void ShowSaveFailure(const std::string& path, const std::string& reason);
     void Scan_view_Click();
     void About_Click();
     void Exit_Click();

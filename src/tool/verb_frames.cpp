@@ -69,7 +69,16 @@ int VerbFrames(const std::vector<std::string>& args, std::ostream& out, std::ost
             err << "frames: frame " << number + 1 << " of " << gifPath << ": " << OneLine(moved.Failure()) << "\n";
             return 1;
         }
-        if (!moved.Value()) break;
+        if (!moved.Value()) {
+            // A frame too large to decode ends the walk like the trailer does,
+            // but it is a failure, not the end of the animation.
+            if (reader->FrameOverMemoryLimit()) {
+                err << "frames: frame " << number + 1 << " of " << gifPath << ": "
+                    << OneLine(MakeGifFailure(kFailOutOfMemory, "Out of memory")) << "\n";
+                return 1;
+            }
+            break;
+        }
         ++number;
         const auto image = Image(renderer);
         if (image.Failed()) {

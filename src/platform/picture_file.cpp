@@ -1,0 +1,22 @@
+#include "platform/picture_file.h"
+
+#include <unistd.h>
+
+#include "platform/regular_file.h"
+
+namespace marlowen {
+
+bool OpenRegularFile(QFile& file, const std::string& path)
+{
+    const int fd = OpenRegularFile(path);
+    if (fd < 0)
+        return false;
+    file.setFileName(QString::fromStdString(path));
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace marlowen

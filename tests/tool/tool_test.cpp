@@ -1,0 +1,212 @@
+// marlowen-tool run as a user runs it: pipes never make it hang, failures
+// exit 1 with their reason in one line.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "album/album_file.h"
+#include "gif_builder.h"
+
+extern char** environ;
+
+namespace marlowen {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct ToolRun {
+    bool finished = false;  // false: still running after the time limit, killed
+    int exitCode = -1;
+    std::string out, err;
+};
+
+std::string Slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class ToolTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / ("tool-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const
+    {
+        std::ofstream(Path(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                          static_cast<std::streamsize>(bytes.size()));
+        return Path(name);
+    }
+
+    // Runs marlowen-tool with a time limit of ten seconds.
+    ToolRun Tool(const std::vector<std::string>& args) const
+    {
+        std::vector<std::string> all = {MARLOWEN_TOOL};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string out = Path("stdout.txt"), err = Path("stderr.txt");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        // A runtime folder of its own, so that Qt has nothing to say about it.
+        const fs::path runtime = dir_ / "runtime";
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+        std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtime.string()};
+        for (char** e = environ; *e; ++e)
+            if (std::string(*e).rfind("XDG_RUNTIME_DIR=", 0) != 0)
+                env.push_back(*e);
+        std::vector<char*> envp;
+        for (auto& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        pid_t pid = -1;
+        ToolRun run;
+        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            ADD_FAILURE() << "cannot start " << MARLOWEN_TOOL;
+            return run;
+        }
+        int status = 0;
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (::waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > until) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                run.out = Slurp(out);
+                run.err = Slurp(err);
+                return run;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        run.finished = true;
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        run.out = Slurp(out);
+        run.err = Slurp(err);
+        return run;
+    }
+
+    // A complete one-pixel GIF.
+    std::string OkGif(const std::string& name) const
+    {
+        giftest::GifBuilder gif;
+        gif.Screen(1, 1, {giftest::Rgb{}, giftest::Rgb{255, 0, 0}}).Image({0, 0, 1, 1, false, {}, 2}, {1}).Trailer();
+        return Write(name, gif.bytes());
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(ToolTest, PipesAreRefusedAtOnceEverywhereAFileIsOpenedByName)
+{
+    const std::string pipeJpg = Path("pipe.jpg"), pipeGif = Path("pipe.gif"), pipeAlb = Path("pipe.alb");
+    for (const auto& p : {pipeJpg, pipeGif, pipeAlb})
+        ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0);
+    const std::string ok = OkGif("ok.gif");
+
+    ToolRun check = Tool({"check", pipeJpg, ok});
+    ASSERT_TRUE(check.finished) << "check hangs on a pipe";
+    EXPECT_EQ(check.exitCode, 0);
+    EXPECT_EQ(check.out, "incomplete " + pipeJpg + "\ncomplete " + ok + "\n");
+
+    ToolRun create = Tool({"create", Path("A.alb"), pipeJpg, ok});
+    ASSERT_TRUE(create.finished) << "create hangs on a pipe";
+    EXPECT_EQ(create.exitCode, 0) << create.err;
+    EXPECT_EQ(create.err, "marlowen-tool: skipped, not a complete image: " + pipeJpg + "\nmarlowen-tool: 1 entries written to " +
+                              Path("A.alb") + "\n");
+    Album album;
+    ASSERT_EQ(ReadAlbumFile(Path("A.alb"), album), AlbumFileError::None);
+    EXPECT_EQ(album.FullPath(0), ok);
+
+    ToolRun list = Tool({"list", pipeAlb});
+    ASSERT_TRUE(list.finished) << "list hangs on a pipe";
+    EXPECT_EQ(list.exitCode, 1);
+    EXPECT_EQ(list.err, "marlowen-tool: " + pipeAlb + ": cannot read the album: not a regular file\n");
+
+    ToolRun frames = Tool({"frames", pipeGif, Path("out")});
+    ASSERT_TRUE(frames.finished) << "frames hangs on a pipe";
+    EXPECT_EQ(frames.exitCode, 1);
+    EXPECT_EQ(frames.err, "frames: cannot read " + pipeGif + " as a GIF file\n");
+
+    // Saving into a pipe's place is refused too, and the pipe stays.
+    ToolRun over = Tool({"create", pipeAlb, ok});
+    ASSERT_TRUE(over.finished) << "create hangs saving over a pipe";
+    EXPECT_EQ(over.exitCode, 1);
+    EXPECT_EQ(over.err, "marlowen-tool: " + pipeAlb + ": cannot write the album: not a regular file\n");
+    EXPECT_TRUE(fs::is_fifo(pipeAlb));
+}
+
+TEST_F(ToolTest, AFailedSaveSaysWhy)
+{
+    const std::string ok = OkGif("ok.gif");
+    std::ofstream(Path("a-file")) << "x";
+    const struct {
+        std::string album, reason;
+    } cases[] = {
+        {Path("missing/A.alb"), "no such folder"},
+        {Path("a-file/A.alb"), "a part of the path is not a folder"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = Tool({"create", c.album, ok});
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 1) << c.album;
+        EXPECT_EQ(run.err, "marlowen-tool: " + c.album + ": cannot write the album: " + c.reason + "\n");
+    }
+}
+
+// A GIF whose only frame is over the memory limit (32767 x 32767 on a
+// small screen) fails with the reader's failure text instead of reading as
+// an animation without frames.
+TEST_F(ToolTest, AFrameOverTheMemoryLimitIsAFailure)
+{
+    giftest::GifBuilder huge;
+    huge.Screen(4, 4, {giftest::Rgb{}, giftest::Rgb{}})
+        .Descriptor({0, 0, 32767, 32767, false, {}, 2})
+        .Byte(2)
+        .Raw({2, 0x4C, 0x01, 0})
+        .Trailer();
+    const std::string gif = Write("huge.gif", huge.bytes());
+    const ToolRun run = Tool({"frames", gif, Path("out")});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "frames: frame 1 of " + gif + ": Out of memory (failure 7)\n");
+
+    // A GIF with no frame at all is still no failure.
+    giftest::GifBuilder none;
+    none.Screen(4, 4, {giftest::Rgb{}, giftest::Rgb{}}).Trailer();
+    const std::string empty = Write("none.gif", none.bytes());
+    const ToolRun noFrames = Tool({"frames", empty, Path("out2")});
+    ASSERT_TRUE(noFrames.finished);
+    EXPECT_EQ(noFrames.exitCode, 0);
+    EXPECT_EQ(noFrames.err, "frames: " + empty + " holds no frame\n");
+}
+
+}  // namespace
+}  // namespace marlowen
