@@ -15,6 +15,7 @@
 #include "platform/canvas.h"
 #include "setup/album_list_box.h"
 #include "../support/program_fixture.h"
+#include "../support/wait.h"
 
 namespace marlowen {
 namespace {
@@ -253,7 +254,7 @@ TEST(AspectRate, PicturesKeepTheirShapeThroughOkAndTheTurns)
     MakeShapedAlbum(f, 4);
     f.app.state.RollStep = 100;
     f.form3->show();
-    QTRY_VERIFY_WITH_TIMEOUT(f.form3->isVisible(), 5000);
+    ASSERT_TRUE(testing::WaitFor([&] { return f.form3->isVisible(); }, 5000));
     QTest::mouseClick(f.form3->Aspect, Qt::LeftButton);
     ASSERT_TRUE(f.form3->Aspect->isChecked());
     f.app.state.CurrentIndex = 0;

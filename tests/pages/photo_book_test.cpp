@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "../support/program_fixture.h"
+#include "../support/wait.h"
 #include "pages/page_cache.h"
 #include "pages/picture_loader.h"
 #include "photo_fixture.h"
@@ -21,6 +22,7 @@ namespace marlowen {
 namespace {
 
 using testing::ProgramFixture;
+using testing::WaitFor;
 using namespace phototest;
 
 bool Near(QRgb a, QRgb b, int tolerance = 40)
@@ -46,19 +48,6 @@ void PhotoAlbum(ProgramFixture& f, const std::vector<Photo>& photos)
     f.form3->List1->ReplaceAlbum(album);
 }
 
-// Runs the event loop until `done` holds, for at most `ms`.
-template <class Done>
-bool WaitFor(Done done, int ms = 5000)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > ms)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
 
 Form4* Viewer(ProgramFixture& f)
 {
@@ -188,12 +177,12 @@ TEST(PhotoViewer, AnEnlargedViewerReadsThePhotoAgainUpToItsNaturalSize)
     ASSERT_TRUE(v);
     ASSERT_EQ(v->StillSource().size(), QSize(800, 533));
     v->resize(1600, 1000);
-    EXPECT_TRUE(WaitFor([&] { return v->StillSource().size() == QSize(1600, 1000); }))
+    EXPECT_TRUE(WaitFor([&] { return v->StillSource().size() == QSize(1600, 1000); }, 5000))
         << v->StillSource().width() << " x " << v->StillSource().height();
     // Sharper, still upright: the marker is now 1600 / 12 / 1.5 wide.
     EXPECT_TRUE(Near(v->Drawing().pixel(80, 50), qRgb(220, 30, 30)));
     v->resize(4000, 2500);
-    EXPECT_TRUE(WaitFor([&] { return v->StillSource().size() == QSize(3000, 2000); }))
+    EXPECT_TRUE(WaitFor([&] { return v->StillSource().size() == QSize(3000, 2000); }, 5000))
         << v->StillSource().width() << " x " << v->StillSource().height();
     // What C copied is what the window keeps: no reading again after that.
     v->resize(300, 200);
@@ -222,7 +211,7 @@ TEST(PhotoViewer, AGifWithAHugeLogicalScreenGetsAWindowInsideTheScreen)
     ASSERT_TRUE(v);
     EXPECT_TRUE(v->IsGif());
     EXPECT_EQ(v->frameGeometry(), QRect(0, 0, 800, 20));
-    EXPECT_TRUE(WaitFor([&] { return !f.app.state.LoadingGif; }));
+    EXPECT_TRUE(WaitFor([&] { return !f.app.state.LoadingGif; }, 5000));
 }
 
 TEST(PhotoViewer, AnEmptyOrBrokenEntryOpensTheFallbackPicture)

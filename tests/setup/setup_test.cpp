@@ -16,6 +16,7 @@
 #include "platform/twips.h"
 #include "setup/file_controls.h"
 #include "setup_test_support.h"
+#include "../support/wait.h"
 
 namespace marlowen {
 namespace {
@@ -369,13 +370,13 @@ TEST(Setups, ComingBackFromTheBookRemovesTheEntryThatOkAdded)
     f.MakeAlbum(3);
     auto comeBack = [&s] {
         s.show();
-        QTRY_VERIFY(s.isActiveWindow());
+        ASSERT_TRUE(testing::WaitFor([&s] { return s.isActiveWindow(); }, 5000));
     };
     comeBack();
     s.Command3_Click();
     EXPECT_FALSE(s.isVisible());
     EXPECT_EQ(s.List1->ListCount(), 4);
-    QTRY_VERIFY(f.form1->isActiveWindow());  // the book has the focus
+    EXPECT_TRUE(testing::WaitFor([&] { return f.form1->isActiveWindow(); }, 5000));  // the book has the focus
 
     comeBack();
     EXPECT_EQ(Names(s), (std::vector<std::string>{"entry0.bmp", "entry1.bmp", "entry2.bmp"}));

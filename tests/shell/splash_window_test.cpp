@@ -1,4 +1,5 @@
 #include "shell/splash_window.h"
+#include "../support/wait.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -18,15 +19,7 @@ namespace {
 // The screen as a pattern in which every pixel differs from its neighbours.
 QRgb ScreenPixel(int x, int y) { return qRgb(x % 251, y % 241, (x * 7 + y * 3) % 256); }
 
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 2000)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 10) {
-        if (condition())
-            return true;
-        QTest::qWait(10);
-    }
-    return condition();
-}
+using testing::WaitFor;
 
 class SplashTest : public ::testing::Test {
 protected:

@@ -6,6 +6,9 @@
 
 #include "album/album_file.h"
 #include "platform/canvas.h"
+#include "wait.h"
+
+#include <stdexcept>
 
 namespace marlowen::testing {
 
@@ -92,7 +95,10 @@ void ProgramFixture::StartBook()
     });
     modalWatcher_.start();
     form1->show();
-    QTRY_VERIFY_WITH_TIMEOUT(form1->StartupDone() && form2->isVisible(), 5000);
+    // Thrown rather than asserted: benchmarks use this fixture too. GoogleTest
+    // reports the exception as the test's failure.
+    if (!WaitFor([this] { return form1->StartupDone() && form2->isVisible(); }, 5000))
+        throw std::runtime_error("the book never finished its start-up work");
     // Let the start-up work run to its end.
     for (int i = 0; i < 20; ++i)
         QTest::qWait(10);

@@ -19,6 +19,7 @@
 #include "viewer/form4.h"
 #include "viewer/viewer_rules.h"
 #include "../support/program_fixture.h"
+#include "../support/wait.h"
 
 namespace marlowen {
 namespace {
@@ -107,7 +108,7 @@ Form4* OpenDirect(ProgramFixture& f, const std::string& path)
 
 void WaitUntilLoaded(ProgramFixture& f)
 {
-    QTRY_VERIFY_WITH_TIMEOUT(!f.app.state.LoadingGif, 10000);
+    ASSERT_TRUE(testing::WaitFor([&] { return !f.app.state.LoadingGif; }, 10000)) << "the GIF never finished loading";
 }
 
 QRgb Centre(const QImage& img)
@@ -240,7 +241,7 @@ TEST(PageClick, IgnoredWhileAGifDecodesThenTheNextClickReplacesTheViewer)
     ASSERT_TRUE(still);
     EXPECT_NE(still, gifViewer.data());
     EXPECT_EQ(f.app.state.ViewPath, f.scratch.Path("still.bmp"));
-    QTRY_VERIFY_WITH_TIMEOUT(gifViewer.isNull(), 2000);
+    EXPECT_TRUE(testing::WaitFor([&] { return gifViewer.isNull(); })) << "the GIF viewer was not replaced";
 }
 
 TEST(Playback, FramesIntervalsAndStopsFollowTheFile)
@@ -310,7 +311,7 @@ TEST(Playback, FramesIntervalsAndStopsFollowTheFile)
             ASSERT_TRUE(v->Entry(entry)) << c.what << ", entry " << entry;
             EXPECT_EQ(v->Entry(entry)->Delay, c.delays[i]) << c.what << ", entry " << entry;
         }
-        QTRY_VERIFY_WITH_TIMEOUT(order.size() >= c.order.size(), 5000);
+        ASSERT_TRUE(testing::WaitFor([&] { return order.size() >= c.order.size(); }, 5000)) << c.what;
         if (c.stops) {
             // A stopped timer shows nothing more, even after a few intervals.
             QTest::qWait(300);
@@ -396,7 +397,7 @@ TEST(Viewer, EscWhileDecodingClosesAndStopsAtOnce)
             QWidget* target = fromBook ? static_cast<QWidget*>(f.form1.get()) : v.data();
             QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
         });
-        QTRY_VERIFY_WITH_TIMEOUT(v.isNull(), 5000);
+        EXPECT_TRUE(testing::WaitFor([&] { return v.isNull(); }, 5000)) << fromBook;
         EXPECT_TRUE(wasOpen) << fromBook;
         EXPECT_EQ(decoded, 3) << fromBook;
         EXPECT_FALSE(f.app.state.LoadingGif) << fromBook;
@@ -507,7 +508,7 @@ TEST(Viewer, EscClosesAndDeletesTheWindow)
     QPointer<Form4> v = Viewer(f);
     ASSERT_TRUE(v);
     QTest::keyClick(v.data(), Qt::Key_Escape);
-    QTRY_VERIFY_WITH_TIMEOUT(v.isNull(), 2000);
+    EXPECT_TRUE(testing::WaitFor([&] { return v.isNull(); })) << "Esc left the viewer open";
     EXPECT_FALSE(f.app.form4);
 }
 
