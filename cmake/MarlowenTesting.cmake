@@ -12,8 +12,6 @@ function(marlowen_add_test name)
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   endif()
-  target_compile_definitions(${name} PRIVATE
-    MARLOWEN_TESTDATA="${CMAKE_SOURCE_DIR}/../shared/testdata")
   set(env "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/${name}")
   if(T_WIDGETS)
     target_link_libraries(${name} PRIVATE Qt6::Test)

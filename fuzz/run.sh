@@ -46,8 +46,16 @@ seed() {
   gif)
     cp "$root"/fuzz/corpus/gif/* "$work/gif/"
     # The public test suite's files make good seeds too, when it is there.
-    suite="$root/../shared/testdata/gif-suite/gifs"
-    if [ -d "$suite" ]; then cp "$suite"/*.gif "$work/gif/"; fi
+    # It lives in shared/testdata beside the project's folder, or further
+    # up for a worktree.
+    local dir=$root
+    while [ "$dir" != / ]; do
+      dir=$(dirname "$dir")
+      if [ -d "$dir/shared/testdata/gif-suite/gifs" ]; then
+        cp "$dir"/shared/testdata/gif-suite/gifs/*.gif "$work/gif/"
+        break
+      fi
+    done
     ;;
   album)
     # Albums saved by the program's own code, made afresh.

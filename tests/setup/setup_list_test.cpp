@@ -9,6 +9,7 @@
 #include "album/album_file.h"
 #include "platform/canvas.h"
 #include "setup_test_support.h"
+#include "../support/wait.h"
 
 namespace marlowen {
 namespace {
@@ -43,7 +44,7 @@ TEST(SetupsList, ComingBackAtTheLastSpreadKeepsTheBooksPlace)
         ASSERT_EQ(f.app.state.CurrentIndex, c.last);
 
         s.show();
-        QTRY_VERIFY(s.isActiveWindow());
+        ASSERT_TRUE(testing::WaitFor([&s] { return s.isActiveWindow(); }, 5000));
         EXPECT_EQ(s.List1->ListCount(), c.entries) << "the trailing entry stays";
         EXPECT_EQ(f.app.state.CurrentIndex, c.last);
         EXPECT_EQ(s.List1->ListIndex(), c.selectedAfter);
