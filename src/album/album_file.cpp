@@ -521,8 +521,6 @@ AlbumFileError WriteAlbumFile(const std::string& path, const Album& album, int* 
         error = SaveThroughNamedFile(dir.fd, name, bytes, replacing, mode);
     if (error != 0)
         return fail(error);
-    // The rename itself reaches the disk with the folder.
-    ::fsync(dir.fd);
     return AlbumFileError::None;
 }
 
