@@ -14,6 +14,7 @@
 #include "platform/dialogs.h"
 #include "platform/settings.h"
 #include "setup_test_support.h"
+#include "../support/wait.h"
 
 namespace marlowen {
 namespace {
@@ -69,7 +70,8 @@ TEST(SaveFailure, AFailedSaveNamesTheReasonAndKeepsLast)
 
         // OK closes it and the setups window goes on.
         box->button(QMessageBox::Ok)->click();
-        QTRY_VERIFY_WITH_TIMEOUT(SaveFailureBox(*f.form3) == nullptr, 5000);
+        EXPECT_TRUE(testing::WaitFor([&] { return SaveFailureBox(*f.form3) == nullptr; }, 5000))
+            << "the message stays after OK";
         EXPECT_EQ(f.form3->List1->ListCount(), 3);
     }
 }
