@@ -114,8 +114,9 @@ TEST(BookLayer, OutlineFollowsEveryResizeStep)
         EXPECT_NEAR(after.bottom() - before.bottom(), c.dBottom, 1);
         EXPECT_EQ(after.left(), before.left());
         EXPECT_EQ(after.top(), before.top());
-        if (c.dRight == 0 && c.dBottom == 0)
+        if (c.dRight == 0 && c.dBottom == 0) {
             EXPECT_EQ(outline, start) << "a step and its way back lose nothing";
+        }
         EXPECT_TRUE(Touches(outline, f.form1->Label1->geometry())) << "the \"X\" is cut off";
         EXPECT_TRUE(Touches(outline, f.form1->Label3->geometry())) << "the counter is cut off";
         EXPECT_TRUE(Touches(outline, f.form1->Label2->geometry())) << "the club is cut off";
