@@ -26,7 +26,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +37,7 @@
 #include "gif_builder.h"
 #include "gif_image.h"
 #include "gif_reader.h"
+#include "../support/time_keeper.h"
 
 using marlowen::giftest::Bytes;
 
@@ -231,41 +231,20 @@ bool SameIndicesAsGiflib(const Sample& sample) {
     return read && same && i == ours.size();
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // The median of the repetitions: the machine may be shared.
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
-            m_real[run.run_name.function_name] = run.GetAdjustedRealTime();
-            m_cpu[run.run_name.function_name] = run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
+void PrintRatios(const marlowen::bench::TimeKeeper& times) {
+    std::vector<marlowen::bench::TimeKeeper::Pair> pairs;
+    for (const Sample& sample : Samples()) {
+        const std::string f = sample.name;
+        pairs.insert(pairs.end(), {
+            {"decode/" + f + "/marlowen", "decode/" + f + "/giflib"},
+            {"decode/" + f + "/marlowen", "decode/" + f + "/stb_image"},
+            {"compose/" + f + "/reader+renderer", "decode/" + f + "/giflib"},
+            {"single_open/" + f + "/reader+renderer", "single_open/" + f + "/giflib"},
+        });
     }
-    void PrintRatios() const {
-        std::printf("\nratio of median times, ours / peer (below 1.0: faster)\n");
-        std::printf("  %-46s %-32s %9s %9s\n", "ours", "peer", "real time", "CPU time");
-        for (const Sample& sample : Samples()) {
-            const std::string f = sample.name;
-            const std::pair<std::string, std::string> pairs[] = {
-                {"decode/" + f + "/marlowen", "decode/" + f + "/giflib"},
-                {"decode/" + f + "/marlowen", "decode/" + f + "/stb_image"},
-                {"compose/" + f + "/reader+renderer", "decode/" + f + "/giflib"},
-                {"single_open/" + f + "/reader+renderer", "single_open/" + f + "/giflib"},
-            };
-            for (const auto& [ours, peer] : pairs) {
-                if (!m_real.count(ours) || !m_real.count(peer)) continue;
-                std::printf("  %-46s %-32s %9.3f %9.3f\n", ours.c_str(), peer.c_str(), m_real.at(ours) / m_real.at(peer),
-                            m_cpu.at(ours) / m_cpu.at(peer));
-            }
-        }
-        std::printf("goal: reader+renderer at most 0.6 times giflib, as a single open with fresh memory\n");
-    }
-
-private:
-    std::map<std::string, double> m_real;
-    std::map<std::string, double> m_cpu;
-};
+    times.PrintRatios(pairs);
+    std::printf("goal: reader+renderer at most 0.6 times giflib, as a single open with fresh memory\n");
+}
 
 }  // namespace
 
@@ -303,9 +282,9 @@ int main(int argc, char** argv) {
         add("single_open/" + s->name + "/giflib", BM_SingleOpen, s, false)->UseManualTime()->Iterations(opens);
     }
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    marlowen::bench::TimeKeeper times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    PrintRatios(times);
     benchmark::Shutdown();
     return 0;
 }

@@ -31,7 +31,6 @@
 #include <functional>
 #include <optional>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -41,6 +40,7 @@
 #include "pages/page_picture.h"
 #include "pages/picture_loader.h"
 #include "photo_fixture.h"
+#include "../support/time_keeper.h"
 #include "viewer/form4.h"
 
 namespace {
@@ -246,39 +246,21 @@ void BM_FullDecode(benchmark::State& state)
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            real_[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const
-    {
-        std::printf("\nratio of times, ours / peer\n");
-        const std::pair<const char*, const char*> pairs[] = {
-            {"page/ours", "page/reader_scaled_decode"},
-            {"page/ours", "page/full_decode_and_draw"},
-            {"tool/spread_24mp", "tool/spread_600x400"},
-            {"turn/first_frame_prepared", "turn/first_frame_unprepared"},
-            {"viewer/first_paint", "reader/full_decode"},
-        };
-        for (const auto& [ours, peer] : pairs) {
-            if (!real_.count(ours) || !real_.count(peer))
-                continue;
-            std::printf("  %-28s vs %-28s %8.3f\n", ours, peer, real_.at(ours) / real_.at(peer));
-        }
-        std::printf("goals: page <= 1.3 x floor; tool spread <= 3 x small; first frame <= 20 ms; "
-                    "viewer first paint < 150 ms\n");
-        for (const char* name : {"turn/first_frame_prepared", "viewer/first_paint"})
-            if (real_.count(name))
-                std::printf("  %-28s %8.1f ms\n", name, real_.at(name));
-    }
-
-private:
-    std::map<std::string, double> real_;
-};
+void PrintRatios(const marlowen::bench::TimeKeeper& times)
+{
+    times.PrintRatios({
+        {"page/ours", "page/reader_scaled_decode"},
+        {"page/ours", "page/full_decode_and_draw"},
+        {"tool/spread_24mp", "tool/spread_600x400"},
+        {"turn/first_frame_prepared", "turn/first_frame_unprepared"},
+        {"viewer/first_paint", "reader/full_decode"},
+    }, /*cpu=*/false);
+    std::printf("goals: page <= 1.3 x floor; tool spread <= 3 x small; first frame <= 20 ms; "
+                "viewer first paint < 150 ms\n");
+    for (const char* name : {"turn/first_frame_prepared", "viewer/first_paint"})
+        if (times.Has(name))
+            std::printf("  %-28s %8.1f ms\n", name, times.At(name).real);
+}
 
 }  // namespace
 
@@ -304,9 +286,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     auto scene = std::make_unique<Scene>();
     g_scene = scene.get();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    marlowen::bench::TimeKeeper times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    PrintRatios(times);
     benchmark::Shutdown();
     g_scene = nullptr;
     scene.reset();

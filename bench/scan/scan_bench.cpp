@@ -23,11 +23,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <random>
 #include <string>
 
 #include "scan/scan_folder.h"
+#include "../support/time_keeper.h"
 
 namespace {
 
@@ -236,23 +236,6 @@ BENCHMARK(BM_ScanAllTypesQtYield)
     ->ReportAggregatesOnly();
 BENCHMARK(BM_ScanFolderPerType)->Name("ScanFolderPerType")->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
 
-// Keeps the mean times of each benchmark for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    struct Mean {
-        double real = 0, cpu = 0;
-    };
-    std::map<std::string, Mean> means;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean")
-                means[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 }  // namespace
 
@@ -260,19 +243,15 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    marlowen::bench::TimeKeeper times("mean");
+    benchmark::RunSpecifiedBenchmarks(&times);
 
-    const auto reference = reporter.means.find("Reference");
-    if (reference != reporter.means.end() && reference->second.real > 0 && reference->second.cpu > 0) {
-        const auto& peer = reference->second;
-        std::printf("\nMean time against the reference walk (goal for ScanAllTypes: at most 2.00x)\n");
-        std::printf("  %-24s %8s %8s\n", "", "real", "cpu");
-        for (const auto& [name, mean] : reporter.means) {
-            if (name != "Reference")
-                std::printf("  %-24s %7.2fx %7.2fx\n", name.c_str(), mean.real / peer.real, mean.cpu / peer.cpu);
-        }
-    }
+    std::vector<marlowen::bench::TimeKeeper::Pair> againstReference;
+    for (const auto& [name, t] : times.All())
+        if (name != "Reference")
+            againstReference.push_back({name, "Reference"});
+    times.PrintRatios(againstReference);
+    std::printf("goal: ScanAllTypes at most 2.00 times the reference walk\n");
     benchmark::Shutdown();
     std::error_code ec;
     if (g_treeMade)

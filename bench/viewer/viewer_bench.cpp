@@ -20,7 +20,6 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -28,6 +27,7 @@
 #include "gif/gif_image.h"
 #include "gif/gif_reader.h"
 #include "gif_builder.h"
+#include "../support/time_keeper.h"
 #include "viewer/form4.h"
 #include "../../tests/support/program_fixture.h"
 
@@ -208,38 +208,18 @@ void BM_QtReader(benchmark::State& state, bool everyFrame)
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        // Keyed by the name as registered, without "/iterations:N/manual_time";
-        // the median of the repetitions, as the machine may be shared.
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                real_[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const
-    {
-        std::printf("\nratio of times, ours / peer (below 1.0: faster)\n");
-        const std::pair<const char*, const char*> pairs[] = {
-            {"viewer/click_to_first_frame", "qt_reader/first_frame"},
-            {"viewer/click_to_all_frames", "qt_reader/every_frame"},
-            {"viewer/click_to_all_frames", "decoder_alone/every_frame"},
-        };
-        for (const auto& [ours, peer] : pairs) {
-            if (!real_.count(ours) || !real_.count(peer))
-                continue;
-            std::printf("  %-28s vs %-26s %8.3f\n", ours, peer, real_.at(ours) / real_.at(peer));
-        }
-        if (real_.count(pairs[0].first))
-            std::printf("first frame %.1f ms after the click (goal: within 100 ms)\n", real_.at(pairs[0].first));
-        std::printf("goals: all frames stored and first frame each at most 1.0 times Qt's reader\n");
-    }
-
-private:
-    std::map<std::string, double> real_;
-};
+void PrintRatios(const marlowen::bench::TimeKeeper& times)
+{
+    times.PrintRatios({
+        {"viewer/click_to_first_frame", "qt_reader/first_frame"},
+        {"viewer/click_to_all_frames", "qt_reader/every_frame"},
+        {"viewer/click_to_all_frames", "decoder_alone/every_frame"},
+    }, /*cpu=*/false);
+    if (times.Has("viewer/click_to_first_frame"))
+        std::printf("first frame %.1f ms after the click (goal: within 100 ms)\n",
+                    times.At("viewer/click_to_first_frame").real);
+    std::printf("goals: all frames stored and first frame each at most 1.0 times Qt's reader\n");
+}
 
 }  // namespace
 
@@ -265,9 +245,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     auto scene = std::make_unique<Scene>();
     g_scene = scene.get();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    marlowen::bench::TimeKeeper times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    PrintRatios(times);
     benchmark::Shutdown();
     g_scene = nullptr;
     scene.reset();
