@@ -60,7 +60,10 @@ for i in $(seq 1 30); do
     near "$top" "240,240,240" 1200 || fail "the gradient's top shows $top"
     near "$bottom" "20,20,20" 1200 || fail "the gradient's bottom shows $bottom"
     [ "$(wc -w <<<"$seen")" -ge 4 ] && break
-    sleep 0.15
+    # A screenshot and its three pixel reads take about as long as a few
+    # frames; an uneven pause keeps the samples from falling in step with
+    # the animation's own period and seeing the same frames again and again.
+    sleep "0.$(( (i * 7) % 10 ))5"
 done
 echo "frame colours seen:$seen"
 [ "$(wc -w <<<"$seen")" -ge 4 ] || fail "only$seen in thirty screenshots"
