@@ -23,6 +23,7 @@
 #include "platform/twips.h"
 #include "platform/window_drag.h"
 #include "turn/form2.h"
+#include "viewer/gif_start.h"
 #include "viewer/viewer_rules.h"
 
 namespace marlowen {
@@ -55,6 +56,16 @@ std::uint64_t PictureBytes(std::int32_t width, std::int32_t height)
     return std::uint64_t{4} * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
 }
 
+// The program's icons, read from its folder once: every viewer shows them,
+// and a page click should not wait for them.
+enum class Art { Icon, SmallIcon };
+const QImage& ArtPicture(Art which)
+{
+    static const QImage icon = ReadPicture(ArtPath("icon.png"));
+    static const QImage small = ReadPicture(ArtPath("icon-32.png"));
+    return which == Art::Icon ? icon : small;
+}
+
 Qt::CursorShape CursorFor(Qt::Edges edges)
 {
     const bool left = edges & Qt::LeftEdge, right = edges & Qt::RightEdge;
@@ -70,14 +81,19 @@ Qt::CursorShape CursorFor(Qt::Edges edges)
 
 }  // namespace
 
-Form4::Form4(Program& program)
-    : Canvas(nullptr), app_(program), m_lFrameBudget(FrameTableBudget(PhysicalMemoryBytes()))
+Form4::Form4(Program& program) : Form4(program, nullptr) {}
+
+Form4::Form4(Program& program, std::unique_ptr<GifStart> start)
+    : Canvas(nullptr),
+      app_(program),
+      m_oStart(std::move(start)),
+      m_lFrameBudget(FrameTableBudget(PhysicalMemoryBytes()))
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("Form4");
     setMouseTracking(true);
-    const QImage icon = ReadPicture(ArtPath("icon.png"));
+    const QImage& icon = ArtPicture(Art::Icon);
     if (!icon.isNull())
         setWindowIcon(QPixmap::fromImage(icon));
     SetBackColor(SystemWindowColor());
@@ -88,7 +104,7 @@ Form4::Form4(Program& program)
     picView->SetAutoSize(true);
     picView->SetBackColor(SystemWindowColor());
     picView->SetSize(32, 32);
-    const QImage small = ReadPicture(ArtPath("icon-32.png"));
+    const QImage& small = ArtPicture(Art::SmallIcon);
     if (!small.isNull())
         picView->SetPicture(small);
 
@@ -126,6 +142,8 @@ void Form4::Form_Load()
     }
     loading_ = true;
     app_.state.LoadingGif = true;
+    if (m_oStart && m_oStart->path != app_.state.ViewPath)
+        m_oStart.reset();
     pvOpenGif();
     // The book places and shows the window before the frames are decoded,
     // so that the first frame is on screen as soon as it is decoded.
@@ -134,14 +152,21 @@ void Form4::Form_Load()
 
 void Form4::pvOpenGif()
 {
-    m_oRenderer = std::make_unique<cBmpRenderer>();
     m_aFrames.clear();
     m_bFramesBuilt = false;
-
-    auto reader = std::make_shared<cGifReader>();
-    if (reader->Init(app_.state.ViewPath))
-        reader->MoveFirst();
-    Init(reader);
+    if (m_oStart) {
+        // The book has opened the file and composed its first frame; the
+        // frames are counted once that frame is on screen.
+        m_oReader = m_oStart->reader;
+        m_oRenderer = std::move(m_oStart->renderer);
+        picView->ClearPicture();
+    } else {
+        m_oRenderer = std::make_unique<cBmpRenderer>();
+        auto reader = std::make_shared<cGifReader>();
+        if (reader->Init(app_.state.ViewPath))
+            reader->MoveFirst();
+        Init(reader);
+    }
 
     // The logical screen size, made usable when the file gives a size no
     // window can have.
@@ -163,13 +188,17 @@ void Form4::Init(std::shared_ptr<cGifReader> reader)
     // frames goes on all the same.
     (void)m_oRenderer->Init(m_oReader);
     picView->ClearPicture();
-    if (m_oReader && m_oReader->MoveLast()) {
-        // The table itself must fit in the budget too.
-        const auto most = static_cast<std::int64_t>(m_lFrameBudget / sizeof(FrameEntry));
-        m_lFrameCount = static_cast<std::int32_t>(std::min<std::int64_t>(m_oReader->FrameIndex() + std::int64_t{1}, most));
-        if (m_lFrameCount > 1)
-            m_lLast = m_lFrameCount;
-    }
+    if (m_oReader && m_oReader->MoveLast())
+        pvSetFrameCount(m_oReader->FrameIndex() + std::int64_t{1});
+}
+
+void Form4::pvSetFrameCount(std::int64_t frames)
+{
+    // The table itself must fit in the budget too.
+    const auto most = static_cast<std::int64_t>(m_lFrameBudget / sizeof(FrameEntry));
+    m_lFrameCount = static_cast<std::int32_t>(std::min(frames, most));
+    if (m_lFrameCount > 1)
+        m_lLast = m_lFrameCount;
 }
 
 void Form4::LoadFrames()
@@ -184,58 +213,102 @@ void Form4::LoadFrames()
     }
 }
 
+bool Form4::pvBuildTable(std::int32_t count)
+{
+    try {
+        m_aFrames.resize(static_cast<std::size_t>(count));
+        m_bFramesBuilt = true;
+    } catch (const std::bad_alloc&) {
+        m_aFrames.clear();
+        m_bFramesBuilt = false;
+    }
+    return m_bFramesBuilt;
+}
+
+// The first frame, composed before the window opened, is shown from a table
+// of one entry at once. Then the frames are counted, as a fresh reader of
+// the file finds them, and the table grows to hold them all; a file that
+// cannot be counted ends without a table, as it would have opened.
+// Returns false when the window was closed while it yielded.
+bool Form4::pvShowStartedFrame()
+{
+    const std::unique_ptr<GifStart> start = std::move(m_oStart);
+    if (pvBuildTable(1)) {
+        FrameEntry& entry = m_aFrames.front();
+        if (sizeof(FrameEntry) + PictureBytes(start->first.width(), start->first.height()) <= m_lFrameBudget)
+            entry.Pic = std::move(start->first);
+        entry.Delay = start->firstDelay;
+        m_lCurrent = 1;
+        pvShowFrame();
+        emit FrameDecoded(1);
+    }
+    cGifReader counter;
+    if (counter.Init(start->path) && counter.MoveLast())
+        pvSetFrameCount(counter.FrameIndex() + std::int64_t{1});
+    if (m_lFrameCount < 1 || !pvBuildTable(m_lFrameCount)) {
+        m_aFrames.clear();
+        m_bFramesBuilt = false;
+        m_lFrameCount = 0;
+    }
+    QPointer<Form4> self(this);
+    DoEvents();
+    return self && !closing_;
+}
+
 // Returns false when the window was closed while it yielded; it may be gone.
 bool Form4::pvLoadFrames()
 {
     QPointer<Form4> self(this);
-    if (!m_bFramesBuilt && m_lFrameCount > 0 && m_oRenderer) {
-        try {
-            m_aFrames.assign(static_cast<std::size_t>(m_lFrameCount), FrameEntry{});
-            m_bFramesBuilt = true;
-        } catch (const std::bad_alloc&) {
-            m_aFrames.clear();
-        }
-        const auto first = m_bFramesBuilt ? m_oRenderer->MoveFirst() : GifOutcome<bool>(false);
-        if (!first.Failed() && first.Value()) {
-            std::uint64_t used = m_aFrames.size() * sizeof(FrameEntry);
-            // Room for every picture that fits in the budget, in one block
-            // whose pages are only taken as the frames are drawn into it.
-            const std::int32_t screenWidth = m_oRenderer->ScreenWidth(), screenHeight = m_oRenderer->ScreenHeight();
-            const std::uint64_t each = PictureBytes(screenWidth, screenHeight);
-            std::unique_ptr<GifPictureStore> pictures;
-            if (each > 0 && used < m_lFrameBudget)
-                pictures = GifPictureStore::Create(
-                    screenWidth, screenHeight,
-                    static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(m_lFrameCount),
-                                                                     (m_lFrameBudget - used) / each)));
-            std::int32_t i = 0;
-            for (;;) {
-                const auto next = m_oRenderer->MoveNext();
-                if (next.Failed() || !next.Value())
+    std::int32_t i = 0;  // the frames decoded so far
+    bool more = false;
+    if (m_oStart) {
+        if (!pvShowStartedFrame())
+            return false;
+        i = 1;
+        more = m_bFramesBuilt;
+    } else if (!m_bFramesBuilt && m_lFrameCount > 0 && m_oRenderer && pvBuildTable(m_lFrameCount)) {
+        const auto first = m_oRenderer->MoveFirst();
+        more = !first.Failed() && first.Value();
+    }
+    if (more) {
+        std::uint64_t used = m_aFrames.size() * sizeof(FrameEntry);
+        for (const FrameEntry& entry : m_aFrames)
+            used += static_cast<std::uint64_t>(entry.Pic.sizeInBytes());
+        // Room for every picture that fits in the budget, in one block
+        // whose pages are only taken as the frames are drawn into it.
+        const std::int32_t screenWidth = m_oRenderer->ScreenWidth(), screenHeight = m_oRenderer->ScreenHeight();
+        const std::uint64_t each = PictureBytes(screenWidth, screenHeight);
+        std::unique_ptr<GifPictureStore> pictures;
+        const auto wanted = static_cast<std::uint64_t>(m_lFrameCount - i);
+        if (each > 0 && wanted > 0 && used < m_lFrameBudget)
+            pictures = GifPictureStore::Create(
+                screenWidth, screenHeight, static_cast<std::size_t>(std::min(wanted, (m_lFrameBudget - used) / each)));
+        for (;;) {
+            const auto next = m_oRenderer->MoveNext();
+            if (next.Failed() || !next.Value())
+                break;
+            ++i;
+            if (FrameEntry* entry = EntryAt(i)) {
+                // A frame that does not fit in the budget is kept as a
+                // frame whose decoding failed, and so are all after it.
+                const std::uint64_t bytes = PictureBytes(m_oRenderer->ScreenWidth(), m_oRenderer->ScreenHeight());
+                if (used + bytes > m_lFrameBudget)
                     break;
-                ++i;
-                if (FrameEntry* entry = EntryAt(i)) {
-                    // A frame that does not fit in the budget is kept as a
-                    // frame whose decoding failed, and so are all after it.
-                    const std::uint64_t bytes = PictureBytes(m_oRenderer->ScreenWidth(), m_oRenderer->ScreenHeight());
-                    if (used + bytes > m_lFrameBudget)
-                        break;
-                    auto picture = ::marlowen::Image(*m_oRenderer, pictures.get());
-                    if (!picture.Failed()) {
-                        entry->Pic = std::move(picture.Value());
-                        used += static_cast<std::uint64_t>(entry->Pic.sizeInBytes());
-                    }
-                    entry->Delay = m_oRenderer->Reader()->DelayTime();
+                auto picture = ::marlowen::Image(*m_oRenderer, pictures.get());
+                if (!picture.Failed()) {
+                    entry->Pic = std::move(picture.Value());
+                    used += static_cast<std::uint64_t>(entry->Pic.sizeInBytes());
                 }
-                m_lCurrent = i;
-                if (i == 1)
-                    pvShowFrame();
-                emit FrameDecoded(i);
-                // The windows stay live while the frames are decoded.
-                DoEvents();
-                if (!self || closing_)
-                    return false;
+                entry->Delay = m_oRenderer->Reader()->DelayTime();
             }
+            m_lCurrent = i;
+            if (i == 1)
+                pvShowFrame();
+            emit FrameDecoded(i);
+            // The windows stay live while the frames are decoded.
+            DoEvents();
+            if (!self || closing_)
+                return false;
         }
     }
     m_lCurrent = 0;
@@ -488,6 +561,7 @@ void Form4::Shutdown()
     }
     m_aFrames.clear();
     m_aFrames.shrink_to_fit();
+    m_oStart.reset();
     m_oRenderer.reset();
     m_oReader.reset();
 }

@@ -17,6 +17,7 @@ struct Program;
 class Timer;
 class cGifReader;
 class cBmpRenderer;
+struct GifStart;
 
 // The image viewer: one album image at full size in a window of its own,
 // without a title bar. A still image is stretched to the window with smooth
@@ -40,7 +41,10 @@ public:
     // taken from the turn window's Img_Orig as it is now; a GIF is opened
     // (LoadingGif becomes true) and its frames are decoded as soon as the
     // event loop runs, so that the window can be placed and shown first.
+    // A GIF the book has already opened at ViewPath (`start`) goes on from
+    // its composed first frame, which is shown before anything else.
     explicit Form4(Program& program);
+    Form4(Program& program, std::unique_ptr<GifStart> start);
     ~Form4() override;
 
     Canvas* picView;       // hidden: the frame being shown, at its own size
@@ -99,6 +103,9 @@ private:
     void pvOpenGif();
     void LoadFrames();
     bool pvLoadFrames();
+    bool pvBuildTable(std::int32_t count);
+    void pvSetFrameCount(std::int64_t frames);
+    bool pvShowStartedFrame();
     bool TimerStep();
     void pvShowFrame();
     void DrawView();
@@ -122,6 +129,7 @@ private:
 
     std::shared_ptr<cGifReader> m_oReader;
     std::unique_ptr<cBmpRenderer> m_oRenderer;
+    std::unique_ptr<GifStart> m_oStart;  // until its first frame is in the table
     std::vector<FrameEntry> m_aFrames;  // entry i at element i - 1, once built
     bool m_bFramesBuilt = false;
     FrameEntry m_uUnbuiltEntry;         // entry -1 of the table not yet built

@@ -244,6 +244,80 @@ TEST(PageClick, IgnoredWhileAGifDecodesThenTheNextClickReplacesTheViewer)
     EXPECT_TRUE(testing::WaitFor([&] { return gifViewer.isNull(); })) << "the GIF viewer was not replaced";
 }
 
+TEST(PageClick, AGifOpensOnItsFirstFrameDecodedOnce)
+{
+    ProgramFixture f;
+    WriteGif(f, "anim.gif", SolidFrames(32, 24, {kRed, kGreen, kBlue}), {10});
+    SetAlbum(f, {"anim.gif"});
+    f.app.state.CurrentIndex = 0;
+
+    f.form1->PagDIR_Click();
+    Form4* v = Viewer(f);
+    ASSERT_TRUE(v);
+    // Before the event loop runs: the page's picture is the first frame, and
+    // the window has its size.
+    const QImage& orig = f.form2->Img_Orig->Picture();
+    ASSERT_EQ(orig.size(), QSize(32, 24));
+    EXPECT_EQ(Centre(orig), Opaque(kRed));
+    EXPECT_EQ(v->size(), QSize(32, 24));
+
+    std::vector<std::pair<int, QRgb>> shown;
+    int decodedWhenFirstShown = -1, decoded = 0;
+    QObject::connect(v, &Form4::FrameDecoded, [&](int i) { decoded = i; });
+    QObject::connect(v, &Form4::FrameShown, [&](int i) {
+        if (shown.empty())
+            decodedWhenFirstShown = decoded;
+        shown.emplace_back(i, Centre(v->Drawing()));
+    });
+    WaitUntilLoaded(f);
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[0], std::make_pair(1, Opaque(kRed)));
+    EXPECT_EQ(decodedWhenFirstShown, 0) << "the first frame waited for the decoding";
+    EXPECT_EQ(v->FrameCount(), 3);
+    const QRgb colours[] = {Opaque(kRed), Opaque(kGreen), Opaque(kBlue)};
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_TRUE(v->Entry(i)) << i;
+        EXPECT_EQ(Centre(v->Entry(i)->Pic), colours[i - 1]) << i;
+        EXPECT_EQ(v->Entry(i)->Delay, 10) << i;
+    }
+    // One decoded picture for both: the page click's and the viewer's first frame.
+    EXPECT_EQ(v->Entry(1)->Pic.constBits(), f.form2->Img_Orig->Picture().constBits());
+}
+
+TEST(PageClick, AGifTheDecoderCannotStartOnOpensAsAnyOtherFile)
+{
+    ProgramFixture f;
+    QImage jpeg(40, 30, QImage::Format_RGB32);
+    jpeg.fill(qRgb(200, 120, 40));
+    ASSERT_TRUE(jpeg.save(QString::fromStdString(f.scratch.Path("photo.gif")), "JPG"));
+    // Three good frames, then a block of a kind no GIF has where the trailer
+    // should be: the frames cannot be counted.
+    std::vector<uint8_t> broken = art::EncodeGif(SolidFrames(24, 16, {kRed, kGreen, kBlue}), {.delaysCs = {10}});
+    ASSERT_EQ(broken.back(), 0x3B);
+    broken.back() = 0x55;
+    WriteBytes(f.scratch.Path("broken.gif"), broken);
+    SetAlbum(f, {"photo.gif", "broken.gif"});
+
+    const struct {
+        int index;
+        const char* name;
+        QSize window;
+    } cases[] = {{0, "photo.gif", {40, 30}}, {1, "broken.gif", {24, 16}}};
+    for (const auto& c : cases) {
+        f.app.state.CurrentIndex = c.index;
+        f.form1->PagDIR_Click();
+        Form4* v = Viewer(f);
+        ASSERT_TRUE(v) << c.name;
+        EXPECT_EQ(f.app.state.ViewPath, f.scratch.Path(c.name));
+        EXPECT_TRUE(v->IsGif()) << c.name;
+        EXPECT_EQ(v->size(), c.window) << c.name;
+        WaitUntilLoaded(f);
+        // Neither gives frames to play; the window shows its background.
+        EXPECT_EQ(v->FrameCount(), 0) << c.name;
+        EXPECT_EQ(Centre(v->Drawing()), v->picView->BackColor()) << c.name;
+    }
+}
+
 TEST(Playback, FramesIntervalsAndStopsFollowTheFile)
 {
     constexpr QRgb kBackground = 0;  // stands for the viewer's background colour, the file's
