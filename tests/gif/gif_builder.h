@@ -44,7 +44,12 @@ private:
 };
 
 // A well-formed LZW stream: clear code first, a clear code whenever the
-// table is full, end code last.
+// table is full, end code last. Every code is written at the width the
+// reader reads it with. The reader makes its table entries one code later
+// than the encoder, and none for the first code after a clear code, so the
+// width never grows after that first code. With a minimum code size of 1
+// the second code is therefore still 2 bits wide: it cannot name entry 4,
+// the first two-index string, which is then left unused there.
 inline Bytes LzwEncode(const Bytes& indices, int minCodeSize) {
     const int clear = 1 << minCodeSize;
     const int end = clear + 1;
@@ -53,11 +58,13 @@ inline Bytes LzwEncode(const Bytes& indices, int minCodeSize) {
     std::vector<std::int32_t> used;
     int codeSize = minCodeSize + 1;
     int next = end + 1;
+    bool firstCode = true;  // the next code written is the first of its table
     auto reset = [&] {
         for (std::int32_t key : used) table[static_cast<std::size_t>(key)] = -1;
         used.clear();
         codeSize = minCodeSize + 1;
         next = end + 1;
+        firstCode = true;
     };
     out.Put(static_cast<std::uint32_t>(clear), codeSize);
     if (indices.empty()) {
@@ -67,15 +74,19 @@ inline Bytes LzwEncode(const Bytes& indices, int minCodeSize) {
     std::int32_t current = indices[0];
     for (std::size_t i = 1; i < indices.size(); ++i) {
         const std::int32_t key = current * 256 + indices[i];
-        if (table[static_cast<std::size_t>(key)] >= 0) {
-            current = table[static_cast<std::size_t>(key)];
+        const std::int32_t known = table[static_cast<std::size_t>(key)];
+        if (known >= 0 && known < (1 << codeSize)) {
+            current = known;
             continue;
         }
         out.Put(static_cast<std::uint32_t>(current), codeSize);
         if (next < 4096) {
+            // A string left unused keeps its key; the reader still makes
+            // an entry here, so the key takes the new code.
             table[static_cast<std::size_t>(key)] = next++;
             used.push_back(key);
-            if (next > (1 << codeSize) && codeSize < 12) ++codeSize;
+            if (!firstCode && next > (1 << codeSize) && codeSize < 12) ++codeSize;
+            firstCode = false;
         } else {
             out.Put(static_cast<std::uint32_t>(clear), codeSize);
             reset();
@@ -83,6 +94,9 @@ inline Bytes LzwEncode(const Bytes& indices, int minCodeSize) {
         current = indices[i];
     }
     out.Put(static_cast<std::uint32_t>(current), codeSize);
+    // Reading that last code the reader makes one more entry, which may
+    // widen the end code.
+    if (!firstCode && next >= (1 << codeSize) && codeSize < 12) ++codeSize;
     out.Put(static_cast<std::uint32_t>(end), codeSize);
     return out.Finish();
 }

@@ -43,6 +43,13 @@ Bytes FramePixels(const cGifReader& reader) {
     return bits;
 }
 
+// The colour indices of every frame still to come.
+std::vector<Bytes> RemainingFramePixels(cGifReader& reader) {
+    std::vector<Bytes> frames;
+    while (reader.MoveNext()) frames.push_back(FramePixels(reader));
+    return frames;
+}
+
 // A 4-colour screen and one frame whose data are the given code stream.
 Bytes OneFrameWithCodes(int width, int height, const Bytes& codeBytes, int minCodeSize = 2) {
     GifBuilder gif;
@@ -291,6 +298,41 @@ TEST_F(ReaderTest, FirstCodeIsDroppedWhateverItIs) {
     EXPECT_EQ(FramePixels(reader), (Bytes{1, 3, 0}));
 }
 
+TEST_F(ReaderTest, CodeSizeOneReadsTwoBitCodesUntilTheFirstEntry) {
+    // Two colours at a minimum code size of 1: clear code 2, end code 3,
+    // codes 2 bits wide. The first code after a clear code makes no table
+    // entry, so the second code is read at 2 bits as well; entry 4 is made
+    // with it and widens the codes to 3 bits. The bytes are written out by
+    // hand, codes lowest bit first.
+    struct Case {
+        const char* name;
+        int width, height;
+        Bytes data;
+        Bytes pixels;
+    };
+    const std::vector<Case> cases = {
+        // 2 1 0 (2 bits) | 4 6 4 (3 bits) | 5 1 8 0 3 (4 bits): 6 = 4 then its own
+        // first byte, and the next entry widens the codes again.
+        {"second code at two bits", 8, 2, {0x06, 0xCD, 0x0A, 0x84, 0x01},
+         {1, 0, 1, 0, 1, 0, 1, 1, 0, 0, 1, 1, 1, 0, 0, 0}},
+        // 2 0 1 (2 bits) | 5 4 (3 bits): code 5 names the entry that 1 then 1 makes.
+        {"entry named as it is made", 3, 2, {0x52, 0x09}, {0, 1, 1, 1, 0, 1}},
+        // 2 1 0 (2 bits) | 4 2 (3 bits) | 0 1 (2 bits) | 4 (3 bits): after the clear code the
+        // codes are 2 bits wide for two codes again, and 4 is 0 then 1.
+        {"clear code mid-stream", 4, 2, {0x06, 0x45, 0x04}, {1, 0, 1, 0, 0, 1, 0, 1}},
+        // Written by a writer that widens right after the first code (2 1 at
+        // 2 bits, then 4 0 4 3 at 3 bits, meaning 1 1 1 0 1 1): read here
+        // as 2 1 0 at 2 bits, then 1 0 7.
+        {"second code written at three bits", 6, 1, {0x46, 0x70}, {1, 0, 1, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cGifReader& reader = Open(OneFrameWithCodes(c.width, c.height, c.data, 1));
+        EXPECT_EQ(RemainingFramePixels(reader), std::vector<Bytes>{c.pixels});
+        EXPECT_TRUE(reader.Eof());
+    }
+}
+
 TEST_F(ReaderTest, ClearRightAfterClearIsAPixelOrEndsTheFrame) {
     // Clear code 4 fits in a byte: it becomes a pixel.
     cGifReader& small = Open(OneFrameWithCodes(3, 1, WriteCodes(2, {4, 4, 4, 1, 5})));
@@ -533,6 +575,10 @@ TEST_F(ReaderTest, DecodesWhatTheEncoderWroteWhateverTheStringLengths) {
              return static_cast<std::uint8_t>((((x + y) >> 3) & 63) << 1 | ((n >> 31) & ((x ^ y) & 1)));
          }},
         {"one row", 5000, 1, 2, [](int x, int, std::uint32_t) { return static_cast<std::uint8_t>((x / 40) % 2); }},
+        {"two colours at code size 1", 640, 200, 1,
+         [](int x, int y, std::uint32_t n) {
+             return static_cast<std::uint8_t>(y < 100 ? n >> 31 : (x / (1 + y % 9)) % 2);
+         }},
     };
     GifBuilder gif;
     gif.Screen(1000, 300, RampLut(256));
@@ -558,6 +604,34 @@ TEST_F(ReaderTest, DecodesWhatTheEncoderWroteWhateverTheStringLengths) {
         EXPECT_EQ(bits.back(), 0);
     }
     EXPECT_FALSE(reader.MoveNext());
+}
+
+TEST_F(ReaderTest, EncodedFramesComeBackAsWrittenAndTheNextFrameToo) {
+    // Short frames from the tests' own encoder, each followed by a frame of
+    // 3 1. At a minimum code size of 1 the second code is still 2 bits wide
+    // and cannot be entry 4; a frame with fewer indices than pixels has its
+    // end code read, at the width the last code's entry gave it.
+    struct Case {
+        const char* name;
+        int width, height, minCodeSize;
+        Bytes indices;
+    };
+    const std::vector<Case> cases = {
+        {"0 0 0 1 at code size 1", 4, 1, 1, {0, 0, 0, 1}},
+        {"1 1 1 0 1 1 at code size 1", 6, 1, 1, {1, 1, 1, 0, 1, 1}},
+        {"two rows at code size 1", 8, 2, 1, {1, 0, 1, 0, 1, 0, 1, 1, 0, 0, 1, 1, 1, 0, 0, 0}},
+        {"end code after the codes widen, code size 1", 4, 1, 1, {0, 1}},
+        {"end code after the codes widen, code size 2", 64, 2, 2, {3, 2, 1, 1, 3, 0, 0, 1, 0, 2, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GifBuilder gif;
+        gif.Screen(64, 2, RampLut(4)).Image({0, 0, c.width, c.height, false, {}, c.minCodeSize}, c.indices);
+        cGifReader& reader = Open(gif.Image({0, 0, 2, 1, false, {}, 2}, {3, 1}).Trailer().bytes());
+        Bytes expected = c.indices;
+        expected.resize(static_cast<std::size_t>(c.width * c.height), 0);
+        EXPECT_EQ(RemainingFramePixels(reader), (std::vector<Bytes>{expected, {3, 1}}));
+    }
 }
 
 TEST_F(ReaderTest, FrameEndingEarlyIsZeroAfterWhatALargerFrameLeft) {
