@@ -173,11 +173,11 @@ void Form1::resizeEvent(QResizeEvent* e)
 
 void Form1::Form_Resize()
 {
-    if (startupDone_)
+    if (startupQueued_)
         return;
     // The start-up work runs once, after the events already queued: that is
     // the yield the window makes before it starts.
-    startupDone_ = true;
+    startupQueued_ = true;
     QTimer::singleShot(0, this, &Form1::StartupWork);
 }
 
@@ -211,6 +211,7 @@ void Form1::StartupWork()
     }
     activateWindow();
     setFocus();
+    startupDone_ = true;
 }
 
 void Form1::Label1_Click()

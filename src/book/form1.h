@@ -61,6 +61,8 @@ public:
     // the see-through mask is the book's own outline and this.
     void SetLayerMask(const QRegion& layer);
 
+    // True once the start-up work (the turn layer placed, the album or the
+    // setups window opened) has run to its end.
     bool StartupDone() const { return startupDone_; }
 
 protected:
@@ -79,6 +81,7 @@ private:
     void Text1_GotFocus();
 
     Program& app_;
+    bool startupQueued_ = false;
     bool startupDone_ = false;
     QImage bookArt_;
     QRegion outline_;  // the book's own non-key pixels

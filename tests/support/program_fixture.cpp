@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QSettings>
+#include <QThread>
 #include <unistd.h>
 
 #include "album/album_file.h"
@@ -86,7 +87,10 @@ void ProgramFixture::StartBook()
 {
     modalWatcher_.setInterval(10);
     modalWatcher_.callOnTimeout([this] {
-        if (form3->isVisible() && QApplication::activeModalWidget() == form3.get()) {
+        // Only a setups window the program waits on (in its own event loop)
+        // is dismissed; one a test shows itself stays until the test is done.
+        const bool waitedOn = QThread::currentThread()->loopLevel() > 0;
+        if (waitedOn && form3->isVisible() && QApplication::activeModalWidget() == form3.get()) {
             setupsShownModally = true;
             ++setupsModalShows;
             setupsModalFrame = form3->frameGeometry();
@@ -97,11 +101,11 @@ void ProgramFixture::StartBook()
     form1->show();
     // Thrown rather than asserted: benchmarks use this fixture too. GoogleTest
     // reports the exception as the test's failure.
-    if (!WaitFor([this] { return form1->StartupDone() && form2->isVisible(); }, 5000))
+    // The start-up work ends by giving the book the keyboard.
+    if (!WaitFor([this] { return form1->StartupDone() && form2->isVisible() && form1->isActiveWindow(); }, 5000))
         throw std::runtime_error("the book never finished its start-up work");
-    // Let the start-up work run to its end.
-    for (int i = 0; i < 20; ++i)
-        QTest::qWait(10);
+    // What else the start-up work posted (repaints) is handled too.
+    QCoreApplication::processEvents();
 }
 
 QRgb ProgramFixture::LeftPageCentre() const

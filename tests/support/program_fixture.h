@@ -45,8 +45,9 @@ public:
     std::string SaveAlbum(int count);
 
     // Shows the book and runs its start-up work. From then on, for the
-    // fixture's life, a setups window shown modally is hidden again and
-    // noted: setupsShownModally, setupsModalShows and where it stood.
+    // fixture's life, a setups window the program shows modally and waits
+    // on is hidden again and noted: setupsShownModally, setupsModalShows and
+    // where it stood.
     void StartBook();
 
     // The colour at the centre of a page.
