@@ -1,7 +1,10 @@
 // Opens the scanner over a stand-in setups window, as the "Scan" menu item
 // does, and reports on stdout what a script cannot see from outside:
 //   "buttons SX SY CX CY"  screen centres of "Scan" and of "OK"/"Stop"
+//   "notice X Y W H"       where "Please wait" shows on the screen
+//   "window ID"            the scanner's window
 //   "scanning"             when a scan has started
+//   "counting B J G"       while scanning, whenever the counters change
 //   "idle N B J G"         when a scan has ended: album entries and the counters
 //   "closed accepted|rejected N"  when the window has closed
 // Usage: scan_driver ROOT
@@ -9,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 
 #include "platform/twips.h"
@@ -53,9 +57,15 @@ int main(int argc, char** argv)
         // Reports the window's state whenever it changes.
         QTimer watch;
         bool wasScanning = false;
+        QString counted;
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (form.Scanning() == wasScanning)
+            if (form.Scanning() == wasScanning) {
+                const QString now = QStringLiteral("%1 %2 %3").arg(form.qtf[0]->text(), form.qtf[1]->text(), form.qtf[2]->text());
+                if (wasScanning && now != counted)
+                    Say(QStringLiteral("counting ") + now);
+                counted = now;
                 return;
+            }
             wasScanning = form.Scanning();
             if (wasScanning)
                 Say(QStringLiteral("scanning"));
@@ -65,10 +75,21 @@ int main(int argc, char** argv)
                         .arg(form.qtf[0]->text(), form.qtf[1]->text(), form.qtf[2]->text()));
         });
         watch.start(20);
-        QTimer::singleShot(300, [&] {
+        // Once the window is on the screen, drawn at once, says where its
+        // controls are.
+        QTimer ready;
+        QObject::connect(&ready, &QTimer::timeout, [&] {
+            if (!form.windowHandle() || !form.windowHandle()->isExposed())
+                return;
+            ready.stop();
+            form.repaint();
             const QPoint scan = Centre(form.Scan), command = Centre(form.Command1);
             Say(QStringLiteral("buttons %1 %2 %3 %4").arg(scan.x()).arg(scan.y()).arg(command.x()).arg(command.y()));
+            const QRect notice(form.Label1[1]->mapToGlobal(QPoint(0, 0)), form.Label1[1]->size());
+            Say(QStringLiteral("notice %1 %2 %3 %4").arg(notice.x()).arg(notice.y()).arg(notice.width()).arg(notice.height()));
+            Say(QStringLiteral("window %1").arg(form.winId()));
         });
+        ready.start(20);
 
         const int result = form.exec();
         Say(QStringLiteral("closed %1 %2")

@@ -53,9 +53,37 @@ start_driver() {  # log file
     "$driver" "$work/tree" >"$1" 2>"$1.err" &
     pids+=($!)
     driver_pid=$!
-    read -r _ scan_x scan_y command_x command_y < <(wait_for buttons 10 1 "$1") ||
+    read -r _ scan_x scan_y command_x command_y < <(wait_for buttons 10 1 "$1") &&
+        read -r _ notice_x notice_y notice_w notice_h < <(wait_for notice 10 1 "$1") &&
+        read -r _ window < <(wait_for window 10 1 "$1") ||
         { fail "the driver did not start"; exit 1; }
 }
+
+# Waits up to $1 seconds for the counters of the scan logged in $2 to have
+# counted something.
+wait_for_counting() {  # seconds log
+    local i
+    for ((i = 0; i < $1 * 20; i++)); do
+        awk '$1 == "counting" && $2 + $3 + $4 > 0 { found = 1 } END { exit !found }' "$2" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# Takes screenshots as $work/$1.png until "Please wait" shows ($2 = shown)
+# or has gone ($2 = gone): its place differs from, or is again as it was in
+# idle.png, taken before any scan. Up to about 10 s.
+wait_for_notice() {  # shot shown|gone
+    local i region="${notice_w}x${notice_h}+${notice_x}+${notice_y}" changed
+    for ((i = 0; i < 100; i++)); do
+        import -window root "$work/$1.png"
+        changed=$(compare -metric AE "$work/idle.png[$region]" "$work/$1.png[$region]" null: 2>&1 || true)
+        if [ "$2" = shown ]; then [ "$changed" != 0 ] && return 0; else [ "$changed" = 0 ] && return 0; fi
+        sleep 0.05
+    done
+    return 1
+}
+has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 
 # 10 folders of 20 subfolders each, with 40 BMP, 40 JPG and 20 GIF files in
 # every subfolder, and a few files that are not images.
@@ -81,8 +109,8 @@ start_driver "$work/first.log"
 import -window root "$work/idle.png"
 xdotool mousemove "$scan_x" "$scan_y" click 1
 wait_for scanning 10 1 "$work/first.log" >/dev/null || fail "the scan did not start"
-sleep 0.5
-import -window root "$work/scanning.png"
+wait_for_counting 10 "$work/first.log" || fail "the counters did not grow during the scan"
+wait_for_notice scanning shown || fail "\"Please wait\" did not show during the scan"
 xdotool mousemove "$command_x" "$command_y" click 1
 if read -r _ count bmp jpg gif < <(wait_for idle 30 1 "$work/first.log"); then
     if [ "$count" -gt 0 ] && [ "$count" -lt "$total" ]; then
@@ -94,8 +122,7 @@ if read -r _ count bmp jpg gif < <(wait_for idle 30 1 "$work/first.log"); then
 else
     fail "the scan did not end after Stop"
 fi
-sleep 0.3
-import -window root "$work/stopped.png"
+wait_for_notice stopped gone || fail "\"Please wait\" stayed after the scan was stopped"
 
 # 2. Scan again, to the end; OK closes.
 xdotool mousemove "$scan_x" "$scan_y" click 1
@@ -108,8 +135,7 @@ if read -r _ count bmp jpg gif < <(wait_for idle 120 2 "$work/first.log"); then
 else
     fail "the second scan did not end"
 fi
-sleep 0.3
-import -window root "$work/done.png"
+wait_for_notice done gone || fail "\"Please wait\" stayed after the scan ended"
 xdotool mousemove "$command_x" "$command_y" click 1
 if read -r line < <(wait_for closed 10 1 "$work/first.log"); then
     [ "$line" = "closed accepted $total" ] && pass "OK closed the window" || fail "$line"
@@ -122,7 +148,8 @@ wait_ended "$driver_pid" 10 "the scanner driver"
 start_driver "$work/escape.log"
 xdotool mousemove "$scan_x" "$scan_y" click 1
 wait_for scanning 10 1 "$work/escape.log" >/dev/null || fail "the scan did not start"
-sleep 1
+wait_for_counting 10 "$work/escape.log" || fail "the counters did not grow during the scan"
+eventually 5 has_focus "$window" || fail "the scanner does not have the keyboard"
 xdotool key Escape
 if read -r _ result count < <(wait_for closed 30 1 "$work/escape.log"); then
     if [ "$result" = rejected ] && [ "$count" -lt "$total" ]; then

@@ -34,11 +34,17 @@ printf '[Album]\nLast=%s\n' "$work/deleted.alb" >"$settings"
 start_desktop
 E2E_PROGRAM="$prog/marlowen" start_program
 read -r bx by _ _ < <(window_geometry "$book")
-sleep 1  # a setups window opened at start would show by now
-[ -z "$(xdotool search --onlyvisible --name '^Marlowen - Setups$' 2>/dev/null)" ] ||
-    fail "the setups window opened at start although an album was remembered"
+setups_shown() { [ -n "$(xdotool search --onlyvisible --name '^Marlowen - Setups$' 2>/dev/null)" ]; }
+# The book takes the keyboard as the last step of its start-up, after it
+# would have opened the setups window; a window manager may map that window
+# a moment later, so it is looked for a little longer.
+eventually 10 has_focus "$book" || fail "the book did not take the keyboard at start"
+! eventually 1 setups_shown || fail "the setups window opened at start although an album was remembered"
 
-click() { xdotool mousemove "$1" "$2" click 1; sleep 0.3; }
+# Clicks within one window need no wait between them: the program handles
+# them, and keys after them, in the order they came. What a click brings
+# about is waited for where it matters.
+click() { xdotool mousemove "$1" "$2" click 1; }
 # The club sits in the book's bottom-right corner.
 open_setups() {
     click $((bx + 440)) $((by + 173))
@@ -47,11 +53,17 @@ open_setups() {
 }
 # A menu command of "Files": the menu opens under its title, then the item
 # is reached with the arrow keys (separators are skipped).
+menu_open() { xdotool search --onlyvisible --pid "$program" 2>/dev/null | grep -vx -e "$book" -e "$setups" | grep -q .; }
 menu() {  # number of the item, from 1
     click $((sx + 20)) $((sy + 9))
+    eventually 5 menu_open || fail "the menu \"Files\" did not open"
     for _ in $(seq 1 "$1"); do xdotool key Down; done
     xdotool key Return
-    sleep 0.5
+}
+# Waits for a file dialog (the window's id in $dialog) to take the keyboard.
+wait_for_dialog() {
+    dialog=$(wait_for_window '^Brisvane$')
+    eventually 5 has_focus "$dialog" || fail "the file dialog did not take the keyboard"
 }
 page_colour() {  # shot, left|right
     local x=$((bx + 128))
@@ -78,21 +90,45 @@ grey_frame() {
 }
 eventually 5 grey_frame || fail "no grey frame under the menu"
 
+# The rows of the lists, 14 pixels apart: the file list under the folder
+# list, the album on the right. A row is selected when the highlight shows
+# right of its text, filled when its start is not plain white (text, or the
+# highlight under it).
+FILES=172 ALBUM=48
+row_selected() {  # list row shot
+    local x=$((sx + 140))
+    [ "$1" = "$ALBUM" ] && x=$((sx + 360))
+    near "$(pixel "$3" "$x" $((py + $1 + 14 * $2)))" "48,140,198"
+}
+row_filled() {  # list row shot
+    local x=$((sx + 14))
+    [ "$1" = "$ALBUM" ] && x=$((sx + 234))
+    [ "$(count_colour "$3" "255,255,255" 10 60 8 "$x" $((py + $1 + 14 * $2 - 4)))" -lt 480 ]
+}
+# Whether exactly the first n rows of a list are filled.
+rows_filled() {  # list n shot
+    local i
+    for ((i = 0; i < $2; i++)); do row_filled "$1" "$i" "$3" || return 1; done
+    ! row_filled "$1" "$2" "$3"
+}
+
 # The folder list: a click selects a row, typing finds "Pictures", Enter opens it.
 click $((sx + 52)) $((py + 76))
 xdotool type --delay 60 Pictures
 xdotool key Return
-sleep 0.5
-# The file list: a_red, b_broken, c_blue, d_green. Select the first three.
+# The file list: a_red, b_broken, c_blue, d_green.
+wait_for_shot files_listed "the file list does not show the four files of Pictures" rows_filled $FILES 4
+# Select the first three.
 click $((sx + 52)) $((py + 172))
 xdotool key Down space Down space
-sleep 0.3
-shot files_selected
+first_three_selected() { row_selected $FILES 0 "$1" && row_selected $FILES 1 "$1" && row_selected $FILES 2 "$1" && ! row_selected $FILES 3 "$1"; }
+wait_for_shot files_selected "the first three files are not shown selected" first_three_selected
 click $((sx + 196)) $((py + 244))   # the arrow
-shot arrow_added
+wait_for_shot arrow_added "the album does not show two entries after the arrow" rows_filled $ALBUM 2
 click $((sx + 196)) $((py + 177))   # "All"
 click $((sx + 270)) $((py + 48))    # the first entry of the album
-shot album_built
+first_of_five() { rows_filled $ALBUM 5 "$1" && row_selected $ALBUM 0 "$1"; }
+wait_for_shot album_built "the album does not show five entries, the first selected, after \"All\"" first_of_five
 click $((sx + 358)) $((py + 282))   # "Ok"
 setups_gone() { [ -z "$(xdotool search --onlyvisible --name '^Marlowen - Setups$' 2>/dev/null)" ]; }
 eventually 5 setups_gone || fail "\"Ok\" left the setups window open"
@@ -101,8 +137,7 @@ wait_for_spread book_shown "220,30,30" "30,40,210"
 # 2. Saving through the real dialog, which starts in the Albums folder.
 open_setups
 menu 2
-wait_for_window '^Brisvane$' >/dev/null
-sleep 0.5
+wait_for_dialog
 shot save_dialog
 xdotool type --delay 30 mine
 xdotool key Return
@@ -132,8 +167,7 @@ saved_sum=$(md5sum <"$album")
 
 # Saving over it asks first; "No" and cancel leave it as it was.
 menu 2
-wait_for_window '^Brisvane$' >/dev/null
-sleep 0.5
+wait_for_dialog
 xdotool type --delay 30 mine
 xdotool key Return
 dialogs() { [ "$( { xdotool search --onlyvisible --name '^Brisvane$' 2>/dev/null || true; } | wc -l)" -ge "$1" ]; }
@@ -151,17 +185,17 @@ eventually 5 no_dialog || fail "a dialog is still open"
 
 # 3. Clear, open the album again through the dialog, show its last spread.
 click $((sx + 196)) $((py + 209))   # "Clear"
+wait_for_shot cleared "the album is not empty after \"Clear\"" rows_filled $ALBUM 0
 menu 1
-wait_for_window '^Brisvane$' >/dev/null
-sleep 0.5
+wait_for_dialog
 shot open_dialog
 xdotool type --delay 20 "$album"
 xdotool key Return
 eventually 5 no_dialog || fail "the open dialog stayed open"
 click $((sx + 270)) $((py + 48))
 xdotool key End
-sleep 0.3
-shot reopened
+last_of_five() { rows_filled $ALBUM 5 "$1" && row_selected $ALBUM 4 "$1"; }
+wait_for_shot reopened "the album read back does not show five entries, the last selected" last_of_five
 click $((sx + 358)) $((py + 282))   # "Ok"
 eventually 5 setups_gone || fail "\"Ok\" left the setups window open"
 wait_for_spread last_spread "30,40,210" "20,170,40"

@@ -5,11 +5,15 @@
 //
 // With --other it is another application instead: a plain window that takes
 // the foreground and stays until it is ended. With --about it shows the about
-// box modally over a stand-in owner and says "about" while it shows and
-// "closed" once it has closed.
+// box modally over a stand-in owner and says "about ID" (its window) once it
+// is on the screen, "key NAME" for each key that reaches it while it shows,
+// and "closed" once it has closed.
 #include <QApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 #include <memory>
 
@@ -23,6 +27,21 @@ void Say(const char* what)
     std::printf("%s\n", what);
     std::fflush(stdout);
 }
+
+// Says which keys reach the about box while it shows.
+class KeyLog : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const QWidget* box = QApplication::activeModalWidget();
+            if (box && box->isVisible() && watched == box->windowHandle())
+                Say(qPrintable(QStringLiteral("key ") +
+                               QKeySequence(static_cast<QKeyEvent*>(event)->key()).toString()));
+        }
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -45,8 +64,21 @@ int main(int argc, char** argv)
         QLabel owner(QStringLiteral("setups stand-in"));
         owner.setGeometry(0, 0, 300, 200);
         owner.show();
+        KeyLog keys;
+        app.installEventFilter(&keys);
+        // Once the box is on the screen, drawn at once, says which window
+        // it is.
+        QTimer shown;
+        QObject::connect(&shown, &QTimer::timeout, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box || !box->windowHandle() || !box->windowHandle()->isExposed())
+                return;
+            shown.stop();
+            box->repaint();
+            Say(qPrintable(QStringLiteral("about %1").arg(box->winId())));
+        });
         QTimer::singleShot(0, [&] {
-            QTimer::singleShot(300, [] { Say("about"); });
+            shown.start(20);
             marlowen::frmAbout::ShowModal(&owner);
             Say("closed");
             QTimer::singleShot(300, &app, &QCoreApplication::quit);

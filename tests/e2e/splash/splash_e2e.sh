@@ -235,16 +235,23 @@ kill "$other_pid" 2>/dev/null
 "$driver" --about >"$work/about.log" 2>&1 &
 pids+=($!)
 about_pid=$!
-if wait_for_line about 10 "$work/about.log"; then
+has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+about_shown() { about_window=$(sed -n 's/^about //p' "$work/about.log"); [ -n "$about_window" ]; }
+if eventually 10 about_shown; then
+    eventually 5 has_focus "$about_window" || fail "the about box does not have the keyboard"
     import -window root "$work/about.png"
-    xdotool key Left key Down
-    sleep 0.5
-    grep -qx closed "$work/about.log" && fail "an arrow key closed the about box"
-    xdotool key Return
-    if wait_for_line closed 2 "$work/about.log"; then
-        pass "the about box stayed open for the arrows and closed on Enter"
+    # The driver logs the keys that reach the box while it shows, so an
+    # arrow that closed it would leave Enter unlogged, after "closed".
+    xdotool key Left key Down key Return
+    if wait_for_line closed 5 "$work/about.log"; then
+        seen=$(grep -E '^(key |closed$)' "$work/about.log" | tr '\n' ' ')
+        case "$seen" in
+        "key Left key Down key Return closed ") pass "the about box stayed open for the arrows and closed on Enter" ;;
+        *"key Return closed "*) fail "the about box saw other keys: $seen" ;;
+        *) fail "an arrow key closed the about box, or a key did not reach it: $seen" ;;
+        esac
     else
-        fail "Enter did not close the about box"
+        fail "Enter did not close the about box: $(tr '\n' ' ' <"$work/about.log")"
     fi
 else
     fail "the about box did not show"

@@ -121,6 +121,19 @@ wait_for_spread() {  # shot left right [book width]
     fail "the pages show $(pixel "$1" $((bx + 128)) $((by + 94))) and $(pixel "$1" $((bx + ${4:-328})) $((by + 94))), not $2 and $3"
 }
 
+# Takes screenshots as $1 until the command, given the screenshot's name
+# after its own arguments, holds; fails saying what did not show.
+wait_for_shot() {  # shot what command...
+    local name=$1 what=$2 i
+    shift 2
+    for ((i = 0; i < 100; i++)); do
+        shot "$name"
+        "$@" "$name" && return 0
+        sleep 0.05
+    done
+    fail "$what"
+}
+
 # Waits until a screen point shows a colour and leaves that screenshot as $1.
 wait_for_pixel() {  # shot x y colour
     local i
@@ -130,17 +143,6 @@ wait_for_pixel() {  # shot x y colour
         sleep 0.05
     done
     fail "$2,$3 shows $(pixel "$1" "$2" "$3"), not $4"
-}
-
-# Runs a command until it succeeds, for up to $1 seconds.
-eventually() {  # seconds command...
-    local seconds=$1 i
-    shift
-    for ((i = 0; i < seconds * 20; i++)); do
-        "$@" && return 0
-        sleep 0.05
-    done
-    return 1
 }
 
 # Whether a window is where and as large as given ("x y w h").

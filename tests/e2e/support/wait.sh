@@ -14,3 +14,14 @@ wait_ended() {  # pid seconds what
     wait "$1" 2>/dev/null
     return 124
 }
+
+# Runs a command until it succeeds, for up to $1 seconds.
+eventually() {  # seconds command...
+    local seconds=$1 i
+    shift
+    for ((i = 0; i < seconds * 20; i++)); do
+        "$@" && return 0
+        sleep 0.05
+    done
+    return 1
+}
