@@ -79,9 +79,6 @@ viewer_open() {
 xdotool mousemove $((vx + 100)) $((vy + 100)) click 1
 eventually 2 has_focus "$viewer" || fail "a click on the viewer did not give it the keyboard"
 xdotool key Escape
-for _ in $(seq 1 30); do
-    viewer_open || break
-    sleep 0.1
-done
-viewer_open && fail "the viewer is still there after Esc"
+viewer_closed() { ! viewer_open; }
+eventually 5 viewer_closed || fail "the viewer is still there after Esc"
 echo "animation e2e: ok"

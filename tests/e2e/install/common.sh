@@ -21,6 +21,18 @@ launch_words() {  # file
     done
 }
 
+# Whether the process has loaded Qt's platform plugin of that name
+# (offscreen, xcb, wayland): the platform it runs on, chosen at its start.
+platform_loaded() {  # pid name
+    grep -q "/libq$2[^/]*\.so" "/proc/$1/maps" 2>/dev/null
+}
+# Waits up to 10 s for the process to load a platform plugin and prints the
+# names of those it loaded.
+wait_for_platform() {  # pid
+    eventually 10 platform_loaded "$1" '\(offscreen\|xcb\|wayland\)' || return 1
+    grep -o '/libq\(offscreen\|xcb\|wayland\)[^/]*\.so' "/proc/$1/maps" | sort -u | tr '\n' ' '
+}
+
 # An album of solid-colour pictures, in the order given: "255,0,0" ...
 colour_album() {  # album colour...
     local album=$1 c files=()

@@ -30,6 +30,29 @@ program_windows() {
     done
 }
 
+# Whether the pages of the book at ($bx, $by) show their photos in a
+# screenshot: less than half of the middle of each page is white paper.
+pages_drawn() {  # shot
+    local page
+    for page in 78 278; do
+        [ "$(count_colour "$1" "255,255,255" 5 $((100 * s)) $((60 * s)) $((bx + page * s)) $((by + 64 * s)))" -lt $((3000 * s * s)) ] ||
+            return 1
+    done
+}
+# Whether the program shows exactly the given number of windows.
+window_count() {  # pid count
+    [ "$(program_windows "$1" | wc -l)" -eq "$2" ]
+}
+# Whether the viewer (the program's window that is not the book) shows a
+# picture in a screenshot: less than half of its middle is the black of the
+# bare screen below.
+viewer_drawn() {  # shot
+    local vx vy vw vh
+    read -r vx vy vw vh < <(for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+        [ "$id" = "$book" ] || window_geometry "$id"; done | head -n 1) || return 1
+    [ "$(count_colour "$1" "0,0,0" 5 $((vw / 2)) $((vh / 2)) $((vx + vw / 4)) $((vy + vh / 4)))" -lt $((vw * vh / 8)) ]
+}
+
 measure() {
     local s=$scale out="$E2E_OUT/windows-$scale"
     local demo="$root/usr/lib/marlowen/Demo"
@@ -38,10 +61,13 @@ measure() {
     E2E_PIDS+=($pid)
     local book bx by
     book=$(wait_for_book $((457 * s)))
-    sleep 1.5
-    { echo "# start"; program_windows $pid; } >"$out"
+    # The book takes the keyboard at the end of its start-up, once the
+    # album is open; the splash has gone and the photos show.
+    eventually 10 has_focus "$book" || fail "the book did not take the keyboard at start"
+    eventually 10 window_count $pid 1 || fail "the program shows $(program_windows $pid | wc -l) windows at start, not the book alone"
     read -r bx by _ _ < <(window_geometry "$book")
-    shot "start-$s"
+    wait_for_shot "start-$s" "the pages do not show their photos at scale $s" pages_drawn
+    { echo "# start"; program_windows $pid; } >"$out"
     if [ "$s" = 2 ]; then
         # Pages, binding strip and cover at the device's resolution: a
         # region drawn at half of it and blown up reads near 0. The strip's
@@ -56,18 +82,23 @@ measure() {
         awk "BEGIN { exit !($strip > 0.15) }" || fail "the binding strip is pixel-doubled at scale 2 ($strip)"
     fi
 
+    # A drag by hand: the pauses let the book see the pointer move between
+    # the steps.
     xdotool mousemove $((bx + 12 * s)) $((by + 100 * s)) mousedown 1
     xdotool mousemove $((bx + 37 * s)) $((by + 115 * s)); sleep 0.2
     xdotool mousemove $((bx + 62 * s)) $((by + 130 * s)); sleep 0.2
-    xdotool mouseup 1; sleep 0.5
+    xdotool mouseup 1
+    local moved="$((bx + 50 * s)) $((by + 30 * s))"
+    book_at() { [ "$(window_geometry "$book" | cut -d' ' -f1-2)" = "$moved" ]; }
+    eventually 5 book_at || fail "the drag did not move the book to $moved: $(window_geometry "$book")"
     { echo "# dragged"; program_windows $pid; } >>"$out"
     read -r bx by _ _ < <(window_geometry "$book")
 
     # A page click opens the viewer.
     xdotool mousemove $((bx + 328 * s)) $((by + 94 * s)) click 1
-    sleep 2
+    eventually 10 window_count $pid 2 || fail "no viewer beside the book after a click on the page"
+    wait_for_shot "viewer-$s" "the viewer shows no picture at scale $s" viewer_drawn
     { echo "# viewer"; program_windows $pid; } >>"$out"
-    shot "viewer-$s"
     kill $pid; wait $pid 2>/dev/null || true
 
 }

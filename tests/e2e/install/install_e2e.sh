@@ -18,19 +18,29 @@ env -u QT_QPA_PLATFORM XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-marlowen
 E2E_PIDS+=($pid)
 book=$(wait_for_book)
 [ "$(readlink /proc/$pid/exe)" = "$(readlink -f "$root/usr/bin/marlowen")" ] || fail "runs $(readlink /proc/$pid/exe)"
-sleep 1.5
 read -r bx by _ _ < <(window_geometry "$book")
-shot installed
+# The book takes the keyboard at the end of its start-up, once the album is
+# open; then the pages on screen settle to the spread the installed tool
+# draws (checked below).
+eventually 10 has_focus "$book" || fail "the book did not take the keyboard at start"
+marlowen-tool spread "$album" 1 "$work/spread.png" || fail "the installed tool cannot draw the spread"
+read -r sw sh < <(identify -format '%w %h\n' "$work/spread.png")
+pages_diff() {
+    convert "$E2E_OUT/installed.png" -crop "${sw}x${sh}+$((bx + 28))+$((by + 19))" +repage "$E2E_OUT/pages.png"
+    diff=$(compare -metric MAE "$work/spread.png" "$E2E_OUT/pages.png" null: 2>&1 | sed -E 's/.*\((.*)\)/\1/' || true)
+}
+for _ in $(seq 1 100); do
+    shot installed
+    pages_diff
+    awk "BEGIN { exit !($diff < 0.02) }" && break
+    sleep 0.05
+done
 
 # The cover's key colour is see-through: the installed book art was loaded.
 near "$(pixel installed $((bx + 1)) $((by + 1)))" "$(pattern_at $((bx + 1)) $((by + 1)))" 30 \
     || fail "corner shows $(pixel installed $((bx + 1)) $((by + 1))), not the desktop"
 # The spread on screen is the spread the installed tool draws: red on the
 # left, the fallback picture on the right, binding strips on both.
-marlowen-tool spread "$album" 1 "$work/spread.png" || fail "the installed tool cannot draw the spread"
-read -r sw sh < <(identify -format '%w %h\n' "$work/spread.png")
-convert "$E2E_OUT/installed.png" -crop "${sw}x${sh}+$((bx + 28))+$((by + 19))" +repage "$E2E_OUT/pages.png"
-diff=$(compare -metric MAE "$work/spread.png" "$E2E_OUT/pages.png" null: 2>&1 | sed -E 's/.*\((.*)\)/\1/' || true)
 echo "pages on screen differ from the installed tool's spread by $diff"
 awk "BEGIN { exit !($diff < 0.02) }" || fail "the pages are not the spread the installed program folder gives"
 near "$(pixel installed $((bx + 128)) $((by + 94)))" "255,0,0" || fail "left page shows $(pixel installed $((bx + 128)) $((by + 94)))"
@@ -42,7 +52,13 @@ kill "$pid"; wait "$pid" 2>/dev/null || true
 QT_QPA_PLATFORM=offscreen XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-marlowen-e2e marlowen "$album" \
     >/dev/null 2>&1 & pid=$!
 E2E_PIDS+=($pid)
-sleep 3
+loaded=$(wait_for_platform "$pid") || fail "the program loaded no platform within 10 s"
+platform_loaded "$pid" offscreen && ! platform_loaded "$pid" xcb ||
+    fail "QT_QPA_PLATFORM=offscreen was overridden: the program loaded $loaded"
+# Its splash shows as soon as the platform is up: were it on X, it would
+# be there within these 3 s, and the program must still be running.
+on_x_or_ended() { [ -n "$(xdotool search --pid "$pid" 2>/dev/null || true)" ] || ! kill -0 "$pid" 2>/dev/null; }
+eventually 3 on_x_or_ended || true
 kill -0 "$pid" 2>/dev/null || fail "the program ended on the platform the user chose"
 windows=$(xdotool search --pid "$pid" 2>/dev/null || true)
 [ -z "$windows" ] || fail "QT_QPA_PLATFORM=offscreen was overridden: windows $windows on X"

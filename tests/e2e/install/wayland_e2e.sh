@@ -15,6 +15,8 @@ source "$(dirname "$0")/common.sh"
 
 unset DISPLAY QT_QPA_PLATFORM
 socket="marlowen-e2e-$$"
+# weston adds to its log: an earlier run's display must not be read as this one's.
+rm -f "$E2E_OUT/weston.log"
 weston --backend=headless-backend.so --xwayland --no-config --socket="$socket" --idle-time=0 \
     --log="$E2E_OUT/weston.log" 2>"$E2E_OUT/weston.err" & E2E_PIDS+=($!)
 xdisplay=""
@@ -32,9 +34,16 @@ export WAYLAND_DISPLAY="$socket" DISPLAY="$xdisplay" XDG_SESSION_TYPE=wayland
 x_windows_of() { { xdotool search --onlyvisible --pid "$1" 2>/dev/null || true; } | wc -l; }
 
 # A Qt program with no rule of its own goes to Wayland here.
+# Gone from X or ended: what must not happen to a program on Wayland.
+on_x_or_ended() { [ "$(x_windows_of "$1")" -ne 0 ] || ! kill -0 "$1" 2>/dev/null; }
 "$MARLOWEN_BIN/e2e-desktop" /dev/null >"$E2E_OUT/control.log" 2>&1 & control=$!
 E2E_PIDS+=($control)
-sleep 4
+loaded=$(wait_for_platform $control) || fail "a plain Qt program loaded no platform: $(cat "$E2E_OUT/control.log")"
+platform_loaded $control wayland && ! platform_loaded $control xcb ||
+    fail "a plain Qt program ran on X11 (it loaded $loaded): the session does not tell the platforms apart"
+# Its window shows as soon as the platform is up: on X, it would be there
+# within these 2 s.
+eventually 2 on_x_or_ended $control || true
 [ "$(x_windows_of $control)" -eq 0 ] || fail "a plain Qt program ran on X11: the session does not tell the platforms apart"
 kill -0 $control || fail "a plain Qt program did not start on Wayland: $(cat "$E2E_OUT/control.log")"
 
@@ -55,7 +64,12 @@ kill $pid
 
 QT_QPA_PLATFORM=wayland "${cmd[@]}" >"$E2E_OUT/wayland.log" 2>&1 & pid=$!
 E2E_PIDS+=($pid)
-sleep 7   # past the splash: the book would be up by now
+loaded=$(wait_for_platform $pid) || fail "Marlowen loaded no platform: $(cat "$E2E_OUT/wayland.log")"
+platform_loaded $pid wayland && ! platform_loaded $pid xcb || fail "QT_QPA_PLATFORM=wayland was overridden: it loaded $loaded"
+# The splash shows as soon as the platform is up and hands over to the book
+# after 5 s: 7 s see both, and the program must neither show a window on X
+# nor end on the way.
+eventually 7 on_x_or_ended $pid || true
 [ "$(x_windows_of $pid)" -eq 0 ] || fail "QT_QPA_PLATFORM=wayland was overridden"
 kill -0 $pid || fail "Marlowen ended on Wayland: $(cat "$E2E_OUT/wayland.log")"
 echo "wayland e2e: ok"

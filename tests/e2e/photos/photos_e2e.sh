@@ -74,10 +74,7 @@ check_viewer portrait-viewer 328 $((sh * 2 / 3)) "$sh"
 # The book kept the keyboard: Esc there closes the viewer, which covers the
 # left page.
 xdotool key Escape
-for _ in $(seq 1 50); do
-    xdotool search --onlyvisible --class marlowen 2>/dev/null | grep -qx "$viewer" || break
-    sleep 0.1
-done
-! xdotool search --onlyvisible --class marlowen 2>/dev/null | grep -qx "$viewer" || fail "Esc in the book left the viewer open"
+viewer_closed() { ! xdotool search --onlyvisible --class marlowen 2>/dev/null | grep -qx "$viewer"; }
+eventually 5 viewer_closed || fail "Esc in the book left the viewer open"
 check_viewer landscape-viewer 128 "$sw" $(((sw * 2 + 1) / 3))
 echo "photos e2e (${E2E_WM:-bare}): ok"

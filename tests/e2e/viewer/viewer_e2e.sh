@@ -37,7 +37,9 @@ viewer_gone() {  # width height
     done
     return 0
 }
-# Presses the left button at one point, moves to another in two steps, releases.
+# Presses the left button at one point, moves to another in two steps,
+# releases. The pauses stand for a hand's pace: the viewer sees the pointer
+# move between the steps, not press, moves and release all at once.
 drag() {  # x0 y0 x1 y1
     xdotool mousemove "$1" "$2" mousedown 1
     xdotool mousemove $((($1 + $3) / 2)) $((($2 + $4) / 2))
@@ -61,18 +63,19 @@ read -r vx vy _ _ < <(window_geometry "$viewer")
 # The book keeps the keyboard.
 eventually 2 has_focus "$book" || fail "the book did not get the focus back"
 
-# It plays: screenshots taken apart show different frames.
-seen=""
-for i in $(seq 1 12); do
+# It plays: screenshots show a second frame (each lasts 0.4 s) within 6 s.
+seen="" i=0
+started=$SECONDS
+while [ $((SECONDS - started)) -lt 6 ]; do
+    i=$((i + 1))
     shot "gif-$i"
     f=$(frame_name "$(pixel "gif-$i" $((vx + 80)) $((vy + 60)))")
     case "$f" in other*) fail "the viewer shows $f";; esac
     case " $seen " in *" $f "*) ;; *) seen="$seen $f";; esac
-    [ "$(wc -w <<<"$seen")" -ge 2 ] && [ "$i" -ge 2 ] && break
-    sleep 0.25
+    [ "$(wc -w <<<"$seen")" -ge 2 ] && break
 done
-echo "frames seen:$seen"
-[ "$(wc -w <<<"$seen")" -ge 2 ] || fail "only one frame ($seen) in twelve screenshots"
+echo "frames seen:$seen in $i screenshots"
+[ "$(wc -w <<<"$seen")" -ge 2 ] || fail "only one frame ($seen) in $i screenshots over 6 s"
 
 # Dragging the viewer moves it; the grab point stays under the cursor.
 drag $((vx + 80)) $((vy + 60)) $((vx + 40)) $((vy + 140))
