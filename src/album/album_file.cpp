@@ -200,8 +200,15 @@ void SetError(int* systemError, int value)
 // the temporary has no name until it is complete (O_TMPFILE): a save killed
 // half-way leaves nothing behind. Elsewhere it is a hidden file named
 // ".NAME.XXXXXXXX.alb-saving" that its writer keeps locked (flock) while it
-// lives; each save removes such files in its folder whose lock is free, as
-// their writer is gone.
+// lives; each save removes such files of its own user in its folder whose
+// lock is free, as their writer is gone. Nothing else in the folder is ever
+// removed: a name alone cannot tell a file is ours.
+//
+// Replacing a file the user may not write would get past what the system
+// protects, so a write-protected album is refused. An album the user may
+// write, in a folder where no new file can be made or renamed (a shared
+// folder whose files are group-writable, a sticky folder), is written in
+// place instead: the one kind of save that a crash can leave half-written.
 
 constexpr const char* kTempSuffix = ".alb-saving";
 
@@ -220,21 +227,15 @@ bool EndsWith(const std::string& text, const std::string& end)
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// ".NAME.XXXXXXXX.alb-saving", or "NAME.alb.XXXXXXXX.tmp" as earlier versions
-// named theirs (those never locked them; any of them is a leftover).
+// ".NAME.XXXXXXXX.alb-saving": hidden, with eight hex digits and a suffix
+// that no other program gives its files.
 bool IsSaveTemporaryName(const std::string& name)
 {
     const std::string suffix = kTempSuffix;
-    if (name.size() > 1 + 1 + 8 + suffix.size() && name[0] == '.' && EndsWith(name, suffix)) {
-        const size_t dot = name.size() - suffix.size() - 9;
-        return name[dot] == '.' && IsHex8(name.c_str() + dot + 1);
-    }
-    const std::string oldSuffix = ".tmp";
-    if (name.size() > 4 + 1 + 8 + oldSuffix.size() && EndsWith(name, oldSuffix)) {
-        const size_t dot = name.size() - oldSuffix.size() - 9;
-        return name[dot] == '.' && IsHex8(name.c_str() + dot + 1) && name.compare(dot - 4, 4, ".alb") == 0;
-    }
-    return false;
+    if (name.size() <= 1 + 1 + 8 + suffix.size() || name[0] != '.' || !EndsWith(name, suffix))
+        return false;
+    const size_t dot = name.size() - suffix.size() - 9;
+    return name[dot] == '.' && IsHex8(name.c_str() + dot + 1);
 }
 
 std::string NewTemporaryName(const std::string& albumName)
@@ -274,9 +275,11 @@ void RemoveStaleTemporaries(int dirFd)
         if (fd < 0)
             continue;
         struct stat locked {}, now {};
-        // A free lock means its writer has ended; the name must still be the
+        // Only this user's saves leave such files for this user to clear. A
+        // free lock means their writer has ended; the name must still be the
         // file we locked when it goes.
-        if (::fstat(fd, &locked) == 0 && S_ISREG(locked.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        if (::fstat(fd, &locked) == 0 && S_ISREG(locked.st_mode) && locked.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
             ::fstatat(dirFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(locked, now))
             ::unlinkat(dirFd, name.c_str(), 0);
         ::close(fd);
@@ -301,11 +304,32 @@ bool WriteAll(int fd, const std::string& bytes)
     return true;
 }
 
-// Fills a fresh temporary and flushes it. Returns the system's error, or 0.
-int FillTemporary(int fd, const std::string& bytes, bool replacing, mode_t mode)
+// What a replaced album hands on to the file that takes its place.
+struct Replaced {
+    bool replacing = false;
+    mode_t mode = 0666;
+    uid_t owner = static_cast<uid_t>(-1);
+    gid_t group = static_cast<gid_t>(-1);
+};
+
+// Gives the new file the old one's owner and group as far as the system
+// lets this user (only root may give a file away; a member of the group may
+// hand the group on), so a shared album stays shared; then the old
+// permissions, which a change of owner may have trimmed.
+int TakeOver(int fd, const Replaced& old)
 {
-    if (replacing && ::fchmod(fd, mode) != 0)
-        return errno;
+    if (!old.replacing)
+        return 0;
+    if (::fchown(fd, old.owner, old.group) != 0)
+        (void)::fchown(fd, static_cast<uid_t>(-1), old.group);
+    return ::fchmod(fd, old.mode) == 0 ? 0 : errno;
+}
+
+// Fills a fresh temporary and flushes it. Returns the system's error, or 0.
+int FillTemporary(int fd, const std::string& bytes, const Replaced& old)
+{
+    if (const int error = TakeOver(fd, old); error != 0)
+        return error;
     if (!WriteAll(fd, bytes) || ::fsync(fd) != 0)
         return errno != 0 ? errno : EIO;
     return 0;
@@ -356,16 +380,15 @@ struct Descriptor {
 // The unnamed way: the file gets its temporary name only once it is whole,
 // just before the rename. Returns the system's error, or -1 when this file
 // system cannot do it and the named way should be tried.
-int SaveThroughUnnamedFile(int dirFd, const std::string& name, const std::string& bytes, bool replacing,
-                           mode_t mode)
+int SaveThroughUnnamedFile(int dirFd, const std::string& name, const std::string& bytes, const Replaced& old)
 {
     if (!unnamedTemporariesAllowed)
         return -1;
-    Descriptor file(::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+    Descriptor file(::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, old.mode));
     if (file.fd < 0)
         return -1;
     ::flock(file.fd, LOCK_EX);  // holds off the cleaning of other saves once it has a name
-    if (const int error = FillTemporary(file.fd, bytes, replacing, mode); error != 0)
+    if (const int error = FillTemporary(file.fd, bytes, old); error != 0)
         return error;
 
     const std::string procPath = "/proc/self/fd/" + std::to_string(file.fd);
@@ -388,11 +411,11 @@ int SaveThroughUnnamedFile(int dirFd, const std::string& name, const std::string
 }
 
 // The named way, for file systems without unnamed files.
-int SaveThroughNamedFile(int dirFd, const std::string& name, const std::string& bytes, bool replacing, mode_t mode)
+int SaveThroughNamedFile(int dirFd, const std::string& name, const std::string& bytes, const Replaced& old)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::string temp = NewTemporaryName(name);
-        Descriptor file(::openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        Descriptor file(::openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, old.mode));
         if (file.fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -405,7 +428,7 @@ int SaveThroughNamedFile(int dirFd, const std::string& name, const std::string& 
         if (::fstat(file.fd, &mine) != 0 || mine.st_nlink == 0 ||
             ::fstatat(dirFd, temp.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(mine, named))
             continue;
-        int error = FillTemporary(file.fd, bytes, replacing, mode);
+        int error = FillTemporary(file.fd, bytes, old);
         if (error == 0 && ::renameat(dirFd, temp.c_str(), dirFd, name.c_str()) != 0)
             error = errno;
         if (error != 0)
@@ -413,6 +436,32 @@ int SaveThroughNamedFile(int dirFd, const std::string& name, const std::string& 
         return error;
     }
     return EEXIST;
+}
+
+// Overwrites the album itself, for a folder that takes no new file. The
+// room for the new album is claimed before the first byte changes, so a
+// full disk leaves the old album whole; only a crash or a failing device
+// half-way can leave it damaged.
+int SaveInPlace(const std::string& target, const struct stat& expected, const std::string& bytes)
+{
+    Descriptor file(::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.fd < 0)
+        return errno;
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0)
+        return errno;
+    if (!S_ISREG(st.st_mode) || !SameFile(st, expected))
+        return EAGAIN;  // something else took the album's name meanwhile
+    if (::fallocate(file.fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS)
+        return errno;
+    if (!WriteAll(file.fd, bytes))
+        return errno != 0 ? errno : EIO;
+    // The reader ignores what follows the names, but an old album's tail
+    // has no business staying behind a shorter one.
+    if (st.st_size > static_cast<off_t>(bytes.size()) && ::ftruncate(file.fd, static_cast<off_t>(bytes.size())) != 0)
+        return errno;
+    return ::fsync(file.fd) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -488,16 +537,22 @@ AlbumFileError WriteAlbumFile(const std::string& path, const Album& album, int* 
     if (const int error = ResolveLinks(path, target); error != 0)
         return fail(error);
 
-    // Keep the permissions of an album we replace; a new one gets the usual
-    // ones for a user's document. Only a regular file is replaced: a pipe or
-    // a device in the album's place stays as it is.
-    mode_t mode = 0666;
+    // Keep the owner, group and permissions of an album we replace; a new
+    // one gets the usual ones for a user's document. Only a regular file is
+    // replaced: a pipe or a device in the album's place stays as it is. An
+    // album the user may not write stays as it is too: renaming a new file
+    // over it would get past its protection.
+    Replaced old;
     struct stat st {};
-    const bool replacing = ::stat(target.c_str(), &st) == 0;
-    if (replacing) {
+    old.replacing = ::stat(target.c_str(), &st) == 0;
+    if (old.replacing) {
         if (!S_ISREG(st.st_mode))
             return fail(S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile);
-        mode = st.st_mode & 07777;
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+            return fail(errno);
+        old.mode = st.st_mode & 07777;
+        old.owner = st.st_uid;
+        old.group = st.st_gid;
     }
 
     const size_t slash = target.rfind('/');
@@ -516,9 +571,13 @@ AlbumFileError WriteAlbumFile(const std::string& path, const Album& album, int* 
     RemoveStaleTemporaries(dir.fd);
 
     const std::string bytes = EncodeAlbum(album);
-    int error = SaveThroughUnnamedFile(dir.fd, name, bytes, replacing, mode);
+    int error = SaveThroughUnnamedFile(dir.fd, name, bytes, old);
     if (error == -1)
-        error = SaveThroughNamedFile(dir.fd, name, bytes, replacing, mode);
+        error = SaveThroughNamedFile(dir.fd, name, bytes, old);
+    // No new file may be made or renamed here, but the album itself may be
+    // written.
+    if (old.replacing && (error == EACCES || error == EPERM))
+        error = SaveInPlace(target, st, bytes);
     if (error != 0)
         return fail(error);
     return AlbumFileError::None;
@@ -534,7 +593,7 @@ std::string DescribeAlbumFileError(AlbumFileError e, int systemError)
     std::string what;
     switch (e) {
     case AlbumFileError::None: return "ok";
-    case AlbumFileError::Damaged: return "the album is damaged";
+    case AlbumFileError::Damaged: return "cannot read the album: it is damaged or not an album";
     case AlbumFileError::Empty: return "no entries to save";
     case AlbumFileError::TooLong: return "a name or folder is too long for an album";
     case AlbumFileError::CannotOpen:

@@ -12,16 +12,19 @@
 #include <functional>
 #include <future>
 #include <iterator>
+#include <grp.h>
 #include <sched.h>
 #include <set>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "album/album_file.h"
 #include "platform/regular_file.h"
@@ -81,6 +84,17 @@ protected:
     fs::path dir_;
 };
 
+// --- Children -------------------------------------------------------------------
+
+// Called first in every forked child: it dies with the test, so a test that
+// fails or is killed between fork and kill never leaves a child behind.
+void DieWithParent(pid_t parent)
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)  // the parent was gone before the call
+        ::_exit(127);
+}
+
 // --- Temporaries ----------------------------------------------------------------
 
 // A child that holds the lock of a save temporary, as a save in progress
@@ -91,8 +105,10 @@ struct LiveWriter {
     {
         int ready[2];
         EXPECT_EQ(::pipe(ready), 0);
+        const pid_t parent = ::getpid();
         pid = ::fork();
         if (pid == 0) {
+            DieWithParent(parent);
             const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
             if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(fd, "partial", 7) != 7)
                 ::_exit(1);
@@ -132,12 +148,15 @@ TEST_F(AlbumSaveTest, SavesLeaveOnlyTheAlbumInItsFolder)
 
 TEST_F(AlbumSaveTest, LeftoversOfDeadWritersGoAndALiveWritersStays)
 {
-    // Leftovers: this version's hidden temporaries and the visible ones of
-    // earlier versions. Files that only look alike are someone else's.
-    for (const char* leftover : {".A.alb.033ec9b6.alb-saving", ".B.alb.00000000.alb-saving", "A.alb.033ec9b6.tmp"})
+    // Leftovers: hidden temporaries of saves that were killed. Files that
+    // only look alike are someone else's, and so is a user's dated copy of
+    // an album, however much its name looks like a temporary.
+    for (const char* leftover : {".A.alb.033ec9b6.alb-saving", ".B.alb.00000000.alb-saving"})
         WriteBytes(Path(leftover), std::string(70000, 'x'));
-    const std::set<std::string> others = {"notes.033ec9b6.tmp", "A.alb.tmp", "A.alb.0x3ec9b6.tmp",
-                                          ".A.alb.033ec9b.alb-saving", "A.alb.033ec9b6.alb-saving"};
+    const std::set<std::string> others = {"trip.alb.20240612.tmp",     "A.alb.033ec9b6.tmp",
+                                          "notes.033ec9b6.tmp",        "A.alb.tmp",
+                                          "A.alb.0x3ec9b6.tmp",        ".A.alb.033ec9b.alb-saving",
+                                          "A.alb.033ec9b6.alb-saving", ".A.alb.033ec9b6.alb-saving.txt"};
     for (const auto& name : others)
         WriteBytes(Path(name), "mine");
     LiveWriter live(Path(".C.alb.1234abcd.alb-saving"));
@@ -155,6 +174,8 @@ TEST_F(AlbumSaveTest, LeftoversOfDeadWritersGoAndALiveWritersStays)
     expected.erase(".C.alb.1234abcd.alb-saving");
     expected.insert("D.alb");
     EXPECT_EQ(Names(), expected);
+    for (const auto& name : others)
+        EXPECT_EQ(ReadBytes(Path(name)), "mine") << name;
 }
 
 // A save killed while it writes (kill -9): the album stays whole, old or
@@ -167,11 +188,17 @@ TEST_F(AlbumSaveTest, ASaveKilledWhileWritingLeavesTheAlbumWholeAndNoLeftover)
         SCOPED_TRACE(unnamed ? "unnamed temporaries" : "named temporaries");
         ASSERT_EQ(WriteAlbumFile(Path("K.alb"), old), AlbumFileError::None);
         for (int round = 0; round < 5; ++round) {
+            const pid_t parent = ::getpid();
             const pid_t child = ::fork();
             if (child == 0) {
+                // Saves until it is killed, and never past a minute even if
+                // nobody comes to kill it.
+                DieWithParent(parent);
                 AllowUnnamedSaveTemporaries(unnamed);
-                for (;;)
+                const auto deadline = std::chrono::steady_clock::now() + 60s;
+                while (std::chrono::steady_clock::now() < deadline)
                     WriteAlbumFile(Path("K.alb"), big);
+                ::_exit(0);
             }
             if (!unnamed) {
                 // Kill it while its named temporary exists.
@@ -260,13 +287,23 @@ TEST_F(AlbumSaveTest, ASavedAlbumKeepsThePermissionsOfTheOneItReplaces)
 
 // --- The system's reason ------------------------------------------------------
 
+// The ordinary user that tests act as when they run as root ("nobody"),
+// and a group it may be given.
+constexpr uid_t kUser = 65534;
+constexpr gid_t kUserGroup = 65534;
+constexpr gid_t kFamily = 4242;
+
 // Runs `body` in a child process and returns what it returns (0 to 255).
-// `asOtherUser` drops root first, so that permissions apply.
-int InChild(const std::function<int()>& body, bool asOtherUser = false)
+// `asOtherUser` drops root first, so that permissions apply; the user then
+// belongs to `groups` besides its own, and to no other.
+int InChild(const std::function<int()>& body, bool asOtherUser = false, const std::vector<gid_t>& groups = {})
 {
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (asOtherUser && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+        DieWithParent(parent);
+        if (asOtherUser && ::geteuid() == 0 &&
+            (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(kUserGroup) != 0 || ::setuid(kUser) != 0))
             ::_exit(251);
         ::_exit(body());
     }
@@ -367,6 +404,226 @@ TEST_F(AlbumSaveTest, AFullDiskAndAReadOnlyFileSystemAreNamedAndTheOldAlbumStays
     EXPECT_EQ(DescribeAlbumFileError(AlbumFileError::CannotWrite, ENOSPC),
               "cannot write the album: no space left on the device");
     EXPECT_EQ(DescribeAlbumFileError(AlbumFileError::CannotWrite, EROFS), "cannot write the album: read-only file system");
+}
+
+// --- Albums in shared folders ------------------------------------------------------
+
+// Owner, group and permissions, set as root.
+void Own(const fs::path& path, uid_t owner, gid_t group, mode_t mode)
+{
+    ASSERT_EQ(::chown(path.c_str(), owner, group), 0) << path;
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+}
+
+struct stat StatOf(const std::string& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+// What WriteAlbumFile answered in a child: the system's reason for a
+// failed write, 0 for success, 200 and up for anything else.
+int SaveAnswer(const std::string& path, const Album& album)
+{
+    int error = 0;
+    const AlbumFileError e = WriteAlbumFile(path, album, &error);
+    if (e == AlbumFileError::None)
+        return 0;
+    return e == AlbumFileError::CannotWrite && error > 0 && error < 200 ? error : 200 + static_cast<int>(e);
+}
+
+// These tests act as a second user; only root can become one.
+#define REQUIRE_ROOT() ASSERT_EQ(::geteuid(), 0u) << "this test acts as another user and must run as root"
+
+// Renaming a new file over an album takes only the folder's permission, so
+// an album the user may not write must be refused before that: the user
+// learns why and the album stays as it was.
+TEST_F(AlbumSaveTest, AnAlbumTheUserMayNotWriteIsRefusedAndStaysAsItWas)
+{
+    REQUIRE_ROOT();
+    Own(dir_, 0, kFamily, 0777);  // anyone may make files in the folder
+    const struct {
+        const char* what;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+    } cases[] = {
+        {"the user's own album, made read-only", kUser, kUserGroup, 0444},
+        {"the family's album, the group may only read it", 0, kFamily, 0644},
+    };
+    for (const bool unnamed : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (unnamed ? ", unnamed temporaries" : ", named temporaries"));
+            const std::string album = Path("protected.alb");
+            ASSERT_EQ(WriteAlbumFile(album, Sample("old")), AlbumFileError::None);
+            Own(album, c.owner, c.group, c.mode);
+            const struct stat before = StatOf(album);
+
+            EXPECT_EQ(InChild([&] {
+                          AllowUnnamedSaveTemporaries(unnamed);
+                          return SaveAnswer(album, Sample("new", 4));
+                      },
+                              true, {kFamily}),
+                      EACCES);
+
+            const struct stat after = StatOf(album);
+            EXPECT_TRUE(ReadBytes(album) == EncodeAlbum(Sample("old"))) << "the album holds other bytes";
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_uid, c.owner);
+            EXPECT_EQ(after.st_gid, c.group);
+            EXPECT_EQ(Names(), std::set<std::string>{"protected.alb"});
+            fs::remove(album);
+        }
+    }
+    EXPECT_EQ(DescribeAlbumFileError(AlbumFileError::CannotWrite, EACCES), "cannot write the album: permission denied");
+}
+
+// A family folder only its owner may change, holding albums the family may
+// write; and a sticky folder, where a file of another user cannot be
+// replaced by a rename. Both albums are written in place, whole, with the
+// old tail cut off, and nothing else appears beside them.
+TEST_F(AlbumSaveTest, AWritableAlbumInAFolderThatTakesNoNewFileIsWrittenInPlace)
+{
+    REQUIRE_ROOT();
+    const struct {
+        const char* what;
+        gid_t folderGroup;
+        mode_t folderMode;
+    } folders[] = {
+        {"a folder only its owner may write", kFamily, 0755},
+        {"a sticky folder anyone may write", 0, 01777},
+    };
+    const Album longer = Sample("a-much-longer-name-for-every-entry", 300);
+    const Album shorter = Sample("s", 2);
+    for (const bool unnamed : {true, false}) {
+        for (const auto& f : folders) {
+            SCOPED_TRACE(std::string(f.what) + (unnamed ? ", unnamed temporaries" : ", named temporaries"));
+            const fs::path folder = dir_ / "shared";
+            fs::create_directories(folder);
+            const std::string album = (folder / "family.alb").string();
+            ASSERT_EQ(WriteAlbumFile(album, Sample("old", 20)), AlbumFileError::None);
+            Own(album, 0, kFamily, 0664);
+            Own(folder, 0, f.folderGroup, f.folderMode);
+            const struct stat before = StatOf(album);
+
+            for (const Album* saved : {&longer, &shorter}) {
+                EXPECT_EQ(InChild([&] {
+                              AllowUnnamedSaveTemporaries(unnamed);
+                              return SaveAnswer(album, *saved);
+                          },
+                                  true, {kFamily}),
+                          0);
+                EXPECT_TRUE(ReadBytes(album) == EncodeAlbum(*saved)) << "the album holds other bytes";
+                const struct stat after = StatOf(album);
+                EXPECT_EQ(after.st_ino, before.st_ino) << "not written in place";
+                EXPECT_EQ(after.st_uid, 0u);
+                EXPECT_EQ(after.st_gid, kFamily);
+                EXPECT_EQ(after.st_mode & 07777, 0664u);
+                std::set<std::string> names;
+                for (const auto& entry : fs::directory_iterator(folder))
+                    names.insert(entry.path().filename().string());
+                EXPECT_EQ(names, std::set<std::string>{"family.alb"});
+            }
+
+            // A new album cannot be made in the read-only folder.
+            if (f.folderMode == 0755) {
+                EXPECT_EQ(InChild([&] { return SaveAnswer((folder / "new.alb").string(), shorter); }, true, {kFamily}),
+                          EACCES);
+                EXPECT_FALSE(fs::exists(folder / "new.alb"));
+            }
+            fs::remove_all(folder);
+        }
+    }
+}
+
+// Written in place, an album that no longer fits on the disk must fail
+// before its first byte is overwritten.
+TEST_F(AlbumSaveTest, AnAlbumWrittenInPlaceThatDoesNotFitStaysWhole)
+{
+    REQUIRE_ROOT();
+    fs::create_directories(dir_ / "disk");
+    const std::string disk = (dir_ / "disk").string();
+    const std::string album = disk + "/family.alb";
+    const std::string old = EncodeAlbum(Sample("old"));
+    const int result = InChild([&] {
+        if (!MountPrivateTmpfs(disk, "size=100k"))
+            return kNoPrivateMount;
+        if (WriteAlbumFile(album, Sample("old")) != AlbumFileError::None || ::chown(album.c_str(), 0, kFamily) != 0 ||
+            ::chmod(album.c_str(), 0664) != 0 || ::chmod(disk.c_str(), 0755) != 0)
+            return 249;
+        const gid_t family = kFamily;
+        if (::setgroups(1, &family) != 0 || ::setgid(kUserGroup) != 0 || ::setuid(kUser) != 0)
+            return 251;
+        const int answer = SaveAnswer(album, Sample("a-new-album-far-too-big-for-the-disk", 2000));
+        if (ReadBytes(album) != old)
+            return 247;
+        return answer;
+    });
+    ASSERT_NE(result, kNoPrivateMount) << "this machine cannot mount a private tmpfs (unshare and mount)";
+    EXPECT_EQ(result, ENOSPC);
+}
+
+TEST_F(AlbumSaveTest, AReplacedAlbumKeepsItsOwnerAndGroupWhereTheSystemAllows)
+{
+    REQUIRE_ROOT();
+    Own(dir_, 0, kFamily, 0777);
+    const struct {
+        const char* what;
+        bool asUser;                // saved by kUser, else by root
+        std::vector<gid_t> groups;  // kUser's groups besides its own
+        uid_t owner;                // of the album before the save
+        gid_t group;
+        mode_t mode;
+        uid_t ownerAfter;
+        gid_t groupAfter;
+    } cases[] = {
+        {"root keeps the user's owner and group", false, {}, kUser, kFamily, 0640, kUser, kFamily},
+        {"a member keeps the group, not another's ownership", true, {kFamily}, 0, kFamily, 0664, kUser, kFamily},
+        {"a stranger to the group keeps neither", true, {}, 0, kFamily, 0666, kUser, kUserGroup},
+    };
+    for (const bool unnamed : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (unnamed ? ", unnamed temporaries" : ", named temporaries"));
+            const std::string album = Path("shared.alb");
+            ASSERT_EQ(WriteAlbumFile(album, Sample("old")), AlbumFileError::None);
+            Own(album, c.owner, c.group, c.mode);
+            const struct stat before = StatOf(album);
+
+            EXPECT_EQ(InChild([&] {
+                          AllowUnnamedSaveTemporaries(unnamed);
+                          return SaveAnswer(album, Sample("new", 3));
+                      },
+                              c.asUser, c.groups),
+                      0);
+
+            const struct stat after = StatOf(album);
+            EXPECT_TRUE(ReadBytes(album) == EncodeAlbum(Sample("new", 3))) << "the album holds other bytes";
+            EXPECT_NE(after.st_ino, before.st_ino) << "a folder that takes new files gets the crash-safe rename";
+            EXPECT_EQ(after.st_uid, c.ownerAfter);
+            EXPECT_EQ(after.st_gid, c.groupAfter);
+            EXPECT_EQ(after.st_mode & 07777, c.mode);
+            EXPECT_EQ(Names(), std::set<std::string>{"shared.alb"});
+            fs::remove(album);
+        }
+    }
+}
+
+// A dead save's temporary belongs to the user whose save died; another
+// user's save leaves it for them.
+TEST_F(AlbumSaveTest, ALeftoverOfAnotherUserIsLeftToThem)
+{
+    REQUIRE_ROOT();
+    const std::string leftover = Path(".A.alb.033ec9b6.alb-saving");
+    WriteBytes(leftover, "partial");
+    Own(leftover, kUser, kUserGroup, 0644);
+    ASSERT_EQ(WriteAlbumFile(Path("A.alb"), Sample("a")), AlbumFileError::None);
+    EXPECT_EQ(Names(), (std::set<std::string>{"A.alb", ".A.alb.033ec9b6.alb-saving"}));
+
+    Own(dir_, 0, 0, 0777);
+    EXPECT_EQ(InChild([&] { return SaveAnswer(Path("B.alb"), Sample("b")); }, true), 0);
+    EXPECT_EQ(Names(), (std::set<std::string>{"A.alb", "B.alb"}));
 }
 
 // --- Names that are not regular files ---------------------------------------------
