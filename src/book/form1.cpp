@@ -202,10 +202,9 @@ void Form1::StartupWork()
 
     if (!s.StartAlbum.empty()) {
         std::error_code ec;
-        if (std::filesystem::is_regular_file(s.StartAlbum, ec)) {
-            app_.form3->Cmd_Open(s.StartAlbum);
+        // An album that cannot be read leaves the book as without one.
+        if (std::filesystem::is_regular_file(s.StartAlbum, ec) && app_.form3->Cmd_Open(s.StartAlbum))
             app_.form3->Command3_Click();
-        }
     } else {
         Label2_Click();
     }

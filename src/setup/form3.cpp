@@ -383,17 +383,19 @@ void Form3::Command3_Click()
 
 // --- Album files ----------------------------------------------------------
 
-bool Form3::Cmd_Open(const std::string& path)
+bool Form3::Cmd_Open(const std::string& path, std::string* failure)
 {
     if (path.empty())
         return false;
-    List1->Clear();
+    // Read into an album of its own: the one in the list stays whole until
+    // the file has been read to its last name.
     Album album;
-    if (ReadAlbumFile(path, album) != AlbumFileError::None)
+    int reason = 0;
+    if (const AlbumFileError e = ReadAlbumFile(path, album, &reason); e != AlbumFileError::None) {
+        if (failure)
+            *failure = DescribeAlbumFileError(e, reason);
         return false;
-    // The count field can claim one entry more than a list holds.
-    if (album.Count() > kMaxEntries)
-        return false;
+    }
     List1->ReplaceAlbum(std::move(album));
     app_.state.CurrentIndex = 0;
     List1->SetListIndex(0);
@@ -406,8 +408,13 @@ void Form3::Open_Album_Click()
     if (path.empty())
         return;
     openAlbumFolder_ = std::filesystem::path(path).parent_path().string();
-    if (!Cmd_Open(path))
+    // A file that cannot be read leaves the album, the position and "Last"
+    // as they were, and the user learns why.
+    std::string failure;
+    if (!Cmd_Open(path, &failure)) {
+        ShowFailure("openFailure", "The album was not opened from " + path, failure);
         return;
+    }
     WriteLastAlbum(path);
 }
 
@@ -433,15 +440,19 @@ void Form3::Save_Album_Click()
 
 void Form3::ShowSaveFailure(const std::string& path, const std::string& reason)
 {
+    ShowFailure("saveFailure", "The album was not saved to " + path, reason);
+}
+
+void Form3::ShowFailure(const char* name, const std::string& what, const std::string& reason)
+{
     QString text = QString::fromStdString(reason);
     if (!text.isEmpty())
         text[0] = text[0].toUpper();
     // Window-modal and not waited for: the setups window stays as it was
     // underneath until the user has read it.
     auto* box = new QMessageBox(QMessageBox::Warning, "Brisvane",
-                                "The album was not saved to " + QString::fromStdString(path) + ".\n\n" + text + ".",
-                                QMessageBox::Ok, this);
-    box->setObjectName("saveFailure");
+                                QString::fromStdString(what) + ".\n\n" + text + ".", QMessageBox::Ok, this);
+    box->setObjectName(name);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }

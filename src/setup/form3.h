@@ -56,9 +56,11 @@ public:
     QAction* Exit = nullptr;
 
     // Reads an album file into the model and selects its first entry; does
-    // not show it. An empty path does nothing. When the file cannot be read
-    // the list is left empty and the folders as they were; returns false.
-    bool Cmd_Open(const std::string& path);
+    // not show it. An empty path does nothing. The album is replaced only
+    // once the whole file has been read: when it cannot be, the list, the
+    // folders and CurrentIndex stay as they were, `failure` (when given)
+    // gets the reason for the user, and the answer is false.
+    bool Cmd_Open(const std::string& path, std::string* failure = nullptr);
     // "Ok": shows the spread at CurrentIndex in the book and hides this window.
     void Command3_Click();
 
@@ -101,6 +103,8 @@ private:
     // Appends files of File1 whose check passes; with onlySelected the
     // others are skipped and every file added is deselected.
     void AddFiles(bool onlySelected);
+    // A message box over this window, named `name`: what failed, then why.
+    void ShowFailure(const char* name, const std::string& what, const std::string& reason);
 
     Program& app_;
     std::string openAlbumFolder_;

@@ -2,22 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
+#include <QMessageBox>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <vector>
 
 #include "album/album_file.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
 #include "platform/settings.h"
 #include "setup_test_support.h"
+#include "../support/wait.h"
 
 namespace marlowen {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::EntryColor;
 using testing::Names;
 using testing::ProgramFixture;
 using testing::WriteBytes;
@@ -113,35 +118,127 @@ TEST(AlbumCommands, CancelledOpenChangesNothing)
     EXPECT_EQ(s.OpenAlbumFolder(), "");
 }
 
-TEST(AlbumCommands, FailedOpenLeavesAnEmptyListAndTheSettingAlone)
+// Bytes that are no album: a fixed pseudo-random run, the same on every run.
+std::string RandomBytes(size_t n)
 {
-    const struct {
-        const char* what;
-        std::string bytes;  // empty: no file at all
-    } cases[] = {
-        {"missing", ""},
-        {"cut short", std::string("\x01\x00\x00\x00\x05\x00/ab", 8)},
-        {"count beyond a list", [] {
+    std::string bytes(n, '\0');
+    uint32_t x = 2463534242u;
+    for (auto& b : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = static_cast<char>(x & 0xFF);
+    }
+    return bytes;
+}
+
+// Files that cannot be opened as albums, and what the user is told.
+struct BadAlbum {
+    const char* what;
+    std::optional<std::string> bytes;  // none: no file at all
+    const char* reason;
+};
+
+const std::vector<BadAlbum>& BadAlbums()
+{
+    static const std::vector<BadAlbum> cases = {
+        {"missing", std::nullopt, "Cannot read the album: no such file."},
+        {"empty", std::string(), "Cannot read the album: it is damaged or not an album."},
+        {"cut short", std::string("\x01\x00\x00\x00\x05\x00/ab", 8),
+         "Cannot read the album: it is damaged or not an album."},
+        {"random bytes", RandomBytes(70000), "Cannot read the album: it is damaged or not an album."},
+        {"count beyond a list",
+         [] {
              Album album;
              album.names.assign(kMaxEntries + 1, "x.jpg");
              return EncodeAlbum(album);
-         }()},
+         }(),
+         "Cannot read the album: it is damaged or not an album."},
     };
-    for (const auto& c : cases) {
+    return cases;
+}
+
+QMessageBox* OpenFailureBox(QWidget& owner)
+{
+    return owner.findChild<QMessageBox*>("openFailure");
+}
+
+// The user's album in memory is worth more than a file that cannot be read:
+// it stays whole, in place, and the user is told why nothing was opened.
+TEST(AlbumCommands, AFailedOpenKeepsTheAlbumAndSaysWhy)
+{
+    for (const auto& c : BadAlbums()) {
+        SCOPED_TRACE(c.what);
         ProgramFixture f;
         Form3& s = *f.form3;
-        f.MakeAlbum(2);
+        f.MakeAlbum(4);
+        f.app.state.album.EntryFolders(40) = "/stale/";
+        s.List1->SetListIndex(3);
         const Album before = f.app.state.album;
         WriteLastAlbum("/kept.alb");
         const std::string path = f.scratch.Path("bad.alb");
-        if (!c.bytes.empty())
-            WriteBytes(path, c.bytes);
+        if (c.bytes)
+            WriteBytes(path, *c.bytes);
         ScriptedDialogs dialogs({path});
+
         s.Open_Album_Click();
-        EXPECT_EQ(s.List1->ListCount(), 0) << c.what;
-        EXPECT_EQ(f.app.state.album.EntryFolders, before.EntryFolders) << c.what;
-        EXPECT_EQ(ReadLastAlbum(), "/kept.alb") << c.what;
-        EXPECT_EQ(s.OpenAlbumFolder(), fs::path(path).parent_path().string()) << c.what;
+
+        EXPECT_EQ(Names(s), (std::vector<std::string>{"entry0.bmp", "entry1.bmp", "entry2.bmp", "entry3.bmp"}));
+        EXPECT_EQ(f.app.state.album, before);
+        EXPECT_EQ(f.app.state.album.EntryFolders(40), "/stale/");
+        EXPECT_EQ(f.app.state.CurrentIndex, 3);
+        EXPECT_EQ(s.List1->ListIndex(), 3);
+        EXPECT_EQ(ReadLastAlbum(), "/kept.alb");
+        // The next open dialog starts where this one ended, as after any choice.
+        EXPECT_EQ(s.OpenAlbumFolder(), fs::path(path).parent_path().string());
+
+        QMessageBox* box = OpenFailureBox(s);
+        ASSERT_NE(box, nullptr) << "no message after a failed open";
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(box, 5000));
+        EXPECT_EQ(box->windowTitle(), "Brisvane");
+        EXPECT_EQ(box->icon(), QMessageBox::Warning);
+        EXPECT_EQ(box->text().toStdString(), "The album was not opened from " + path + ".\n\n" + c.reason);
+        box->button(QMessageBox::Ok)->click();
+        EXPECT_TRUE(testing::WaitFor([&] { return OpenFailureBox(s) == nullptr; }, 5000));
+
+        // "Ok" then shows the album the user still has, where they were.
+        s.Command3_Click();
+        EXPECT_EQ(f.Counter(), "4/4");
+        EXPECT_EQ(f.LeftPageCentre(), EntryColor(3));
+    }
+}
+
+// At start-up a remembered or given album that cannot be read leaves the
+// book as a missing one does: empty pages, no counter, no setups window.
+TEST(AlbumCommands, ADamagedStartAlbumLeavesTheBookAsWithoutOne)
+{
+    QImage withoutAlbum;
+    {
+        ProgramFixture f;
+        WriteLastAlbum(f.scratch.Path("deleted.alb"));
+        f.StartBook();
+        withoutAlbum = f.form1->PagDIR->Drawing();
+    }
+    for (const bool onCommandLine : {false, true}) {
+        for (const auto& c : BadAlbums()) {
+            if (!c.bytes)
+                continue;  // the missing album is the reference above
+            SCOPED_TRACE(std::string(c.what) + (onCommandLine ? ", on the command line" : ", remembered"));
+            ProgramFixture f;
+            const std::string path = f.scratch.Path("bad.alb");
+            WriteBytes(path, *c.bytes);
+            if (onCommandLine)
+                f.app.arguments = {path};
+            else
+                WriteLastAlbum(path);
+            f.StartBook();
+            EXPECT_FALSE(f.setupsShownModally);
+            EXPECT_EQ(f.form3->List1->ListCount(), 0);
+            EXPECT_EQ(f.Counter(), "");
+            EXPECT_EQ(f.form1->PagDIR->Drawing(), withoutAlbum);
+            EXPECT_EQ(f.form3->findChildren<QMessageBox*>().size(), 0);
+            EXPECT_EQ(ReadLastAlbum(), onCommandLine ? "" : path);
+        }
     }
 }
 
@@ -163,6 +260,7 @@ TEST(AlbumCommands, SaveWritesTheAlbumInTheAlbumsFolderAndRemembersIt)
     EXPECT_EQ(r.nameFilter, "Album files (*.alb)");
     EXPECT_EQ(r.defaultSuffix, "alb");
     EXPECT_TRUE(r.confirmOverwrite);
+    // The build tree is a portable program folder, with its own Albums.
     EXPECT_EQ(r.initialFolder.toStdString(), ProgramFolder() + "/Albums");
 
     // The file, byte by byte: the count less one, the folder records of

@@ -1,5 +1,5 @@
 // A save from the setups window that fails tells the user why and keeps
-// "Last"; a failed open stays silent.
+// "Last"; a save that succeeds, or has nothing to write, says nothing.
 
 #include <gtest/gtest.h>
 
@@ -76,7 +76,7 @@ TEST(SaveFailure, AFailedSaveNamesTheReasonAndKeepsLast)
     }
 }
 
-TEST(SaveFailure, SuccessAnEmptyListAndAFailedOpenShowNoMessage)
+TEST(SaveFailure, SuccessAndAnEmptyListShowNoMessage)
 {
     ProgramFixture f;
     f.MakeAlbum(2);
@@ -94,12 +94,6 @@ TEST(SaveFailure, SuccessAnEmptyListAndAFailedOpenShowNoMessage)
         f.form3->Save_Album_Click();
     }
     EXPECT_FALSE(fs::exists(f.scratch.Path("empty.alb")));
-
-    std::ofstream(f.scratch.Path("damaged.alb")) << "xx";
-    {
-        AnswerDialogs dialogs(f.scratch.Path("damaged.alb"));
-        f.form3->Open_Album_Click();
-    }
     QCoreApplication::processEvents();
     EXPECT_EQ(SaveFailureBox(*f.form3), nullptr);
     EXPECT_TRUE(f.form3->findChildren<QMessageBox*>().isEmpty());
