@@ -193,7 +193,7 @@ void Form1::StartupWork()
     PagDIR->Refresh();
     PagESQ->Refresh();
 
-    app_.form3->SetFolder(ProgramFolder());
+    app_.form3->SetFolder(FolderListStart());
 
     ProgramState& s = app_.state;
     s.StartAlbum = ReadLastAlbum();

@@ -420,8 +420,7 @@ void Form3::Open_Album_Click()
 
 void Form3::Save_Album_Click()
 {
-    const std::string path =
-        Commondialog::ShowSaveDialog(this, "Album files|*.alb", ".alb", "Brisvane", ProgramFolder() + "/Albums");
+    const std::string path = Commondialog::ShowSaveDialog(this, "Album files|*.alb", ".alb", "Brisvane", AlbumsFolder());
     if (path.empty())
         return;
     // Nothing is written for an empty album, and a failed write leaves the
