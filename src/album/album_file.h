@@ -41,11 +41,16 @@ AlbumFileError ReadAlbumFile(const std::string& path, Album& album, int* systemE
 
 // Writes the album to a temporary file in the album's folder, flushes it to
 // disk and renames it over the album, so a failure or a crash half-way never
-// loses the old album and leaves no stray file for long. A symbolic link is
-// followed: the album it points to is replaced and the link stays. A file
-// with other hard links gets a new file under this name (the other names
-// keep the old album): crash safety comes first. An album without entries
-// is not written. `systemError` gets the system's reason for CannotWrite.
+// loses the old album and leaves no stray file for long. The new file keeps
+// the old one's permissions, and its owner and group as far as the system
+// lets this user. An album the user may not write is refused (EACCES), as
+// writing it in place would be; one the user may write in a folder that
+// takes no new file is written in place, the only save a crash can leave
+// half-written. A symbolic link is followed: the album it points to is
+// replaced and the link stays. A file with other hard links gets a new file
+// under this name (the other names keep the old album): crash safety comes
+// first. An album without entries is not written. `systemError` gets the
+// system's reason for CannotWrite.
 AlbumFileError WriteAlbumFile(const std::string& path, const Album& album, int* systemError = nullptr);
 
 // The bytes of the file, for the writer and for tests.
