@@ -101,6 +101,8 @@ private:
     // Appends files of File1 whose check passes; with onlySelected the
     // others are skipped and every file added is deselected.
     void AddFiles(bool onlySelected);
+    // The close box, and Esc: hides the window, keeping everything in it.
+    void HideByCloseBox();
 
     Program& app_;
     std::string openAlbumFolder_;
