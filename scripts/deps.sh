@@ -8,7 +8,7 @@ marlowen_install_deps() {
         case "$group" in
         test) wanted+=(googletest libgtest-dev libgmock-dev libbenchmark-dev
                        libgif-dev libstb-dev clang libclang-rt-14-dev
-                       xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick openbox libxcb1-dev
+                       xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick openbox wmctrl libxcb1-dev
                        desktop-file-utils dpkg-dev file
                        appstream groff man-db
                        weston xwayland qt6-wayland libglib2.0-bin shared-mime-info

@@ -120,13 +120,8 @@ void Form1::Command1_Click(int index)
     f2.Trabalho->SetSize(f2.Trabalho->ScaleWidth() + dP, f2.Trabalho->ScaleHeight() + dH);
     f2.Img_stretch->SetSize(f2.Img_stretch->ScaleWidth() + dP, f2.Img_stretch->ScaleHeight() + dH);
 
-    const int current = app_.state.CurrentIndex;
-    PagDIR->SetPicture(f2.LoadEntry(current));
-    f2.StripR(PagDIR->Drawing());
-    PagDIR->Refresh();
-    PagESQ->SetPicture(f2.LoadEntry(current - 1));
-    f2.StripL(PagESQ->Drawing());
-    PagESQ->Refresh();
+    RenderRightPage(app_.state.CurrentIndex);
+    RenderLeftPage(app_.state.CurrentIndex - 1);
 
     for (Canvas* c : f2.picDST)
         c->Cls();

@@ -1,6 +1,7 @@
 #include "book/form1.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFile>
 #include <QFont>
 #include <QKeyEvent>
@@ -146,15 +147,45 @@ void Form1::SetLayerMask(const QRegion& layer)
     SetWindowMask(this, outline_ + layer_);
 }
 
-void Form1::SetCounter(int index, int count)
+void Form1::SetCounter(int index)
 {
-    Label3->setText(QString::number(index) + "/" + QString::number(count));
+    const AlbumListBox& list = *app_.form3->List1;
+    int total = list.ListCount();
+    // A full album has no room for the empty last entry: then every item
+    // is a real entry.
+    if (total > 0 && list.List(total - 1).empty())
+        --total;
+    spreadShown_ = true;
+    counterIndex_ = index;
+    Label3->setText(QString::number(index) + "/" + QString::number(total));
     Label3->adjustSize();
     // The counter stands partly where the book is see-through: its digits
     // join the outline, or they would not show.
     if (isVisible())
         UpdateMask();
     Label3->repaint();
+}
+
+void Form1::RecountCounter()
+{
+    if (spreadShown_)
+        SetCounter(counterIndex_);
+}
+
+void Form1::RenderRightPage(int entry)
+{
+    Form2& f2 = *app_.form2;
+    PagDIR->SetPicture(f2.LoadEntry(entry));
+    f2.StripR(PagDIR->Drawing());
+    PagDIR->Refresh();
+}
+
+void Form1::RenderLeftPage(int entry)
+{
+    Form2& f2 = *app_.form2;
+    PagESQ->SetPicture(f2.LoadEntry(entry));
+    f2.StripL(PagESQ->Drawing());
+    PagESQ->Refresh();
 }
 
 void Form1::showEvent(QShowEvent* e)
@@ -215,10 +246,19 @@ void Form1::StartupWork()
 
 void Form1::Label1_Click()
 {
-    // A viewer still decoding a GIF stops at once when closed, so nothing
-    // holds the program back.
-    CloseViewer();
-    QCoreApplication::exit(0);
+    EndProgram(app_);
+}
+
+void Form1::closeEvent(QCloseEvent* e)
+{
+    // A close request from the window manager (Alt+F4, a taskbar's Close)
+    // ends the program as the "X" does: with no other window left, a hidden
+    // book would leave the program running with no way back to it. The book
+    // stays on screen until the program has ended. A request that comes
+    // during a page turn waits in the queue with all other input, so it
+    // acts once the turn is over.
+    e->ignore();
+    EndProgram(app_);
 }
 
 void Form1::Label2_Click()

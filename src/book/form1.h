@@ -26,8 +26,23 @@ public:
     QLabel* Label2;      // the club: opens the setups window
     QLabel* Label1;      // "X": ends the program
 
-    // Sets the page counter and repaints it at once.
-    void SetCounter(int index, int count);
+    // Sets the page counter to `index` over the album's total and repaints
+    // it at once. Every command that shows a spread counts the total the
+    // same way: the album's real entries, that is the setups list without
+    // the empty entry the book keeps at its end.
+    void SetCounter(int index);
+    // Once the album has grown under the book: the counter keeps the index
+    // it shows and counts the new total. Nothing while no spread is shown.
+    void RecountCounter();
+    // Whether a spread has been shown (by "Ok" or a turn), and the entry on
+    // its right page: what the counter shows.
+    bool ShowsSpread() const { return spreadShown_; }
+    int CounterIndex() const { return counterIndex_; }
+
+    // Renders an entry onto the right or the left page, with the page's
+    // binding strip, and shows it.
+    void RenderRightPage(int entry);
+    void RenderLeftPage(int entry);
 
     // The club: places the setups window beside the book and shows it
     // modally.
@@ -68,6 +83,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
@@ -83,6 +99,8 @@ private:
     Program& app_;
     bool startupQueued_ = false;
     bool startupDone_ = false;
+    bool spreadShown_ = false;
+    int counterIndex_ = 0;  // the index the counter shows
     QImage bookArt_;
     QRegion outline_;  // the book's own non-key pixels
     QRegion layer_;    // what the turn layer draws

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
 
@@ -30,5 +31,17 @@ struct Program {
     // The program's arguments, without the program's own name.
     std::vector<std::string> arguments;
 };
+
+// Ends the program at once, nothing asked and nothing saved: the book's "X",
+// the setups window's "Exit" and a close request on the book all come here.
+// A viewer still decoding a GIF is closed first, so that its decoding loop
+// stops at its next yield instead of holding the end back until every frame
+// is decoded.
+inline void EndProgram(Program& program)
+{
+    if (program.form4)
+        program.form4->close();
+    QCoreApplication::exit(0);
+}
 
 }  // namespace marlowen

@@ -144,14 +144,25 @@ void DropOnBook(Program& program, const std::vector<std::string>& paths)
     const bool trailing = count > 0 && list.List(count - 1).empty();
     if (trailing)
         list.RemoveItem(count - 1);
+    const int firstNew = list.ListCount();
     const int added = AddDroppedPictures(list, pictures);
     if (trailing) {
         list.AddItem(std::string());
         if (selected >= 0)
             list.SetListIndex(selected);
-        if (added > 0)
-            program.form1->SetCounter(program.state.CurrentIndex, list.ListCount() - 1);
     }
+    Form1& book = *program.form1;
+    if (added == 0 || !book.ShowsSpread())
+        return;
+    // A page of the spread on screen at or past the old end showed the
+    // fallback picture (the empty entry, or no entry at all); its entry now
+    // names a dropped picture, which the page shows, as a click on it opens.
+    const int right = book.CounterIndex();
+    if (right >= firstNew)
+        book.RenderRightPage(right);
+    if (right - 1 >= firstNew)
+        book.RenderLeftPage(right - 1);
+    book.RecountCounter();
 }
 
 void AcceptFileDrops(QWidget* target, std::function<void(const std::vector<std::string>&)> dropped)

@@ -43,9 +43,10 @@ std::vector<DroppedPicture> PicturesFromDrop(const std::vector<std::string>& pat
 int AddDroppedPictures(AlbumListBox& list, const std::vector<DroppedPicture>& pictures);
 
 // A drop on the book's pages: the pictures join the album's end, after the
-// pages' own entries and before the empty entry the book keeps last. The
-// pages stay as they are until the album is shown again ("Ok"); the counter
-// counts the new entries at once.
+// pages' own entries and before the empty entry the book keeps last. Pages
+// that showed no picture of the album (the last spread's empty entry) show
+// the entries now at their place; the others stay as they are until the
+// album is shown again ("Ok"). The counter counts the new entries at once.
 void DropOnBook(Program& program, const std::vector<std::string>& paths);
 
 // Makes `target` take drops of local files and folders, as copies (a file

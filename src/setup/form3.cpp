@@ -376,9 +376,9 @@ void Form3::Command3_Click()
     book.setFocus();
 
     // A full album has no room for the trailing empty entry; the counter
-    // still counts every real entry.
-    const bool trailing = List1->AddItem(std::string());
-    book.SetCounter(s.CurrentIndex, List1->ListCount() - (trailing ? 1 : 0));
+    // counts every real entry all the same.
+    List1->AddItem(std::string());
+    book.SetCounter(s.CurrentIndex);
 }
 
 // --- Album files ----------------------------------------------------------
@@ -476,8 +476,8 @@ void Form3::About_Click()
 
 void Form3::Exit_Click()
 {
-    // Ends the program at once: nothing is asked, nothing saved.
-    QCoreApplication::exit(0);
+    // As the book's "X": at once, even while the viewer decodes a GIF.
+    EndProgram(app_);
 }
 
 // --- Window events --------------------------------------------------------
@@ -528,14 +528,23 @@ void Form3::closeEvent(QCloseEvent* e)
     // close requests (the session ending) are not refused.
     if (e->spontaneous()) {
         e->ignore();
-        hide();
+        HideByCloseBox();
         return;
     }
     QDialog::closeEvent(e);
 }
 
+// Esc in any of the window's controls, the desktop's way of leaving a
+// dialog, is the close box and nothing else.
 void Form3::reject()
 {
+    HideByCloseBox();
+}
+
+void Form3::HideByCloseBox()
+{
+    // Hiding ends a modal show; the list, the selections, the folder, the
+    // roll step and "Aspect Rate" stay as they are.
     hide();
 }
 

@@ -105,6 +105,8 @@ private:
     void AddFiles(bool onlySelected);
     // A message box over this window, named `name`: what failed, then why.
     void ShowFailure(const char* name, const std::string& what, const std::string& reason);
+    // The close box, and Esc: hides the window, keeping everything in it.
+    void HideByCloseBox();
 
     Program& app_;
     std::string openAlbumFolder_;

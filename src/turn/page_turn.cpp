@@ -47,7 +47,10 @@ private:
 enum class Shape { Right, Left };
 
 // One half of a turn: the sheet in Trabalho drawn frame by frame onto the
-// canvas for every x of the sequence.
+// canvas for every x of the sequence. The canvas is see-through, so each
+// frame's refresh repaints the page under it as well: the new page that the
+// turn put there reaches the screen with the first frame, already covered
+// by the sheet, never on its own before it.
 void DrawHalf(Form2& f, Canvas& canvas, Shape shape, const std::vector<int>& xs, FramePacer& pacer)
 {
     const QImage& sheet = f.Trabalho->Drawing();
@@ -100,11 +103,12 @@ void Form2::Command1_Click()
         Trabalho->SetPicture(book.PagDIR->Picture());
         StripR(Trabalho->Drawing());
     });
-    step([&] { book.SetCounter(list.ListIndex(), list.ListCount() - 1); });
+    step([&] { book.SetCounter(list.ListIndex()); });
     step([&] {
+        // The new right page goes under the turn canvas without being shown
+        // by itself: the first frame brings both to the screen together.
         book.PagDIR->SetPicture(LoadEntry(s.CurrentIndex));
         StripR(book.PagDIR->Drawing());
-        book.PagDIR->Refresh();
     });
     step([&] { DrawHalf(*this, *picDST[0], Shape::Right, FallingSequence(Trabalho->ScaleWidth(), s.RollStep), pacer); });
     step([&] {
@@ -134,11 +138,11 @@ void Form2::Command2_Click()
 
     Trabalho->SetPicture(book.PagESQ->Picture());
     StripL(Trabalho->Drawing());
-    book.SetCounter(list.ListIndex(), list.ListCount() - 1);
+    book.SetCounter(list.ListIndex());
 
+    // Under the turn canvas, shown with the first frame (as going forward).
     book.PagESQ->SetPicture(LoadEntry(s.CurrentIndex - 1));
     StripL(book.PagESQ->Drawing());
-    book.PagESQ->Refresh();
 
     DrawHalf(*this, *picDST[1], Shape::Left, RisingSequence(Trabalho->ScaleWidth(), s.RollStep), pacer);
 

@@ -9,6 +9,7 @@
 #include "platform/canvas.h"
 #include "../setup/setup_test_support.h"
 #include "../support/drop_events.h"
+#include "../support/wait.h"
 
 namespace marlowen {
 namespace {
@@ -92,6 +93,52 @@ TEST_F(BookDrop, TheLeftPageTakesDropsAndASelectedEmptyEntryStaysSelected)
     EXPECT_EQ(Names(*f.form3), (std::vector<std::string>{"entry0.bmp", "entry1.bmp", "entry2.bmp", "red.bmp", ""}));
     EXPECT_EQ(f.form3->List1->ListIndex(), 3);
     EXPECT_EQ(f.app.state.CurrentIndex, 3);
+}
+
+TEST_F(BookDrop, OnTheLastSpreadTheEmptyPageShowsTheFirstNewPicture)
+{
+    OpenAlbumOfThree();
+    f.app.state.RollStep = 100;
+    f.form2->Command1_Click();  // entry 2 and the empty entry
+    ASSERT_EQ(f.app.state.CurrentIndex, 3);
+    ASSERT_EQ(f.Counter(), "3/3");
+    const QRgb fallback = f.RightPageCentre();
+    ASSERT_NE(fallback, EntryColor(2));
+    const std::string red = WriteBmp(Picture("red.bmp"), kRed);
+    const std::string blue = WriteBmp(Picture("blue.bmp"), kBlue);
+
+    DragAndDrop(f.form1->PagDIR, *FileDrag({red, blue}));
+    EXPECT_EQ(Names(*f.form3), (std::vector<std::string>{"entry0.bmp", "entry1.bmp", "entry2.bmp", "red.bmp", "blue.bmp", ""}));
+    // The right page's entry is now the first dropped picture: the page
+    // shows it, and a click on it opens it.
+    EXPECT_EQ(f.LeftPageCentre(), EntryColor(2));
+    EXPECT_EQ(f.RightPageCentre(), kRed);
+    EXPECT_EQ(f.Counter(), "3/5");
+    f.form1->PagDIR_Click();
+    EXPECT_EQ(f.app.state.ViewPath, red);
+
+    // The next turn goes on from there.
+    f.form2->Command1_Click();
+    EXPECT_EQ(f.LeftPageCentre(), kBlue);
+    EXPECT_EQ(f.Counter(), "5/5");
+}
+
+TEST_F(BookDrop, TheCounterCountsTheNewPicturesAfterTheSetupsWereClosed)
+{
+    // Back from the setups window by its close box, the book still shows
+    // its spread, but the list no longer ends with the book's empty entry.
+    OpenAlbumOfThree();
+    f.form3->show();
+    ASSERT_TRUE(testing::WaitFor([&] { return f.form3->isActiveWindow(); }, 5000));
+    ASSERT_EQ(f.form3->List1->ListCount(), 3);
+    f.form3->hide();
+    ASSERT_EQ(f.Counter(), "1/3");
+
+    DragAndDrop(f.form1->PagDIR, *FileDrag({WriteBmp(Picture("red.bmp"), kRed)}));
+    EXPECT_EQ(Names(*f.form3), (std::vector<std::string>{"entry0.bmp", "entry1.bmp", "entry2.bmp", "red.bmp"}));
+    EXPECT_EQ(f.Counter(), "1/4");
+    EXPECT_EQ(f.LeftPageCentre(), EntryColor(0));
+    EXPECT_EQ(f.RightPageCentre(), EntryColor(1));
 }
 
 TEST_F(BookDrop, WithoutAnAlbumShownThePicturesWaitForOk)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -8,6 +9,7 @@
 #include <QSettings>
 #include <QTimer>
 #include <QTest>
+#include <QWindow>
 
 #include "platform/blits.h"
 #include "platform/canvas.h"
@@ -16,12 +18,19 @@
 #include "platform/twips.h"
 #include "setup/file_controls.h"
 #include "../support/program_fixture.h"
+#include "../support/wait.h"
 
 namespace marlowen {
 namespace {
 
 using testing::EntryColor;
 using testing::ProgramFixture;
+
+// "none.err" beside the program, as the pages show it.
+QImage FallbackPicture()
+{
+    return QImage(QCoreApplication::applicationDirPath() + "/none.err", "PNG").convertToFormat(QImage::Format_RGB32);
+}
 
 TEST(ShowSpread, OkNormalisesTheIndexAndAddsTheTrailingEntry)
 {
@@ -53,8 +62,7 @@ TEST(ShowSpread, MissingPicturesAndEntryMinusOneShowTheFallback)
     f.form3->Command3_Click();
     // The fallback picture is page-sized, so both pages show it pixel for
     // pixel.
-    const QImage none =
-        QImage(QCoreApplication::applicationDirPath() + "/none.err", "PNG").convertToFormat(QImage::Format_RGB32);
+    const QImage none = FallbackPicture();
     ASSERT_EQ(none.size(), QSize(200, 150));
     EXPECT_EQ(f.form1->PagESQ->Picture().convertToFormat(QImage::Format_RGB32), none);
     EXPECT_EQ(f.form1->PagDIR->Picture().convertToFormat(QImage::Format_RGB32), none);
@@ -214,6 +222,53 @@ TEST(BookLabels, TheXEndsTheProgram)
     EXPECT_EQ(QApplication::exec(), 0) << "the program did not end within 5 s of the click";
 }
 
+TEST(BookLifecycle, ACloseRequestFromTheWindowManagerEndsTheProgramAsTheXDoes)
+{
+    // Alt+F4 or a taskbar's Close reach the book as a close event on its
+    // window. During a turn the request waits for the turn's end, as all
+    // input does.
+    for (bool duringTurn : {false, true}) {
+        SCOPED_TRACE(duringTurn ? "during a turn" : "at rest");
+        ProgramFixture f;
+        f.MakeAlbum(6);
+        f.StartBook();
+        f.app.state.RollStep = 50;
+        f.form3->Command3_Click();
+        QWindow* window = f.form1->windowHandle();
+        ASSERT_TRUE(window);
+
+        bool asked = false;
+        QObject::connect(f.form2->picDST[0], &Canvas::Refreshed, f.form1.get(), [&] {
+            if (asked)
+                return;
+            asked = true;
+            QCoreApplication::postEvent(window, new QCloseEvent);
+        });
+        if (duringTurn)
+            QTimer::singleShot(0, f.form1.get(), [&f] { QTest::keyClick(f.form1.get(), Qt::Key_Left); });
+        else
+            QTimer::singleShot(0, f.form1.get(), [window] { QCoreApplication::postEvent(window, new QCloseEvent); });
+
+        QTimer failsafe;
+        failsafe.setSingleShot(true);
+        failsafe.callOnTimeout([] { QCoreApplication::exit(3); });
+        failsafe.start(5000);
+        EXPECT_EQ(QApplication::exec(), 0) << "the program did not end within 5 s of the close request";
+        // Not a hidden book with the program left running: the book stays
+        // on screen until the program is over.
+        EXPECT_TRUE(f.form1->isVisible());
+        if (duringTurn) {
+            EXPECT_TRUE(asked);
+            // The turn ran to its end first.
+            EXPECT_EQ(f.app.state.CurrentIndex, 3);
+            EXPECT_EQ(f.LeftPageCentre(), EntryColor(2));
+            EXPECT_EQ(f.RightPageCentre(), EntryColor(3));
+            for (Canvas* c : f.form2->picDST)
+                EXPECT_EQ(c->Drawing().pixel(100, 75), kKeyColor) << "the turn canvas was not cleared";
+        }
+    }
+}
+
 TEST(BookLabels, TheClubPlacesTheSetupsBesideTheBookByItsQuarterOfTheScreen)
 {
     // The screen is 800 x 800 pixels (12000 x 12000 twips); the setups
@@ -291,7 +346,10 @@ TEST(Turn, BackwardTurnsRefuseBelowTwoAndShowEntryMinusOne)
     f.form2->Command2_Click();
     EXPECT_EQ(f.app.state.CurrentIndex, 0);
     EXPECT_EQ(f.RightPageCentre(), EntryColor(0));
-    EXPECT_NE(f.LeftPageCentre(), EntryColor(0));  // entry -1: the fallback picture
+    // Entry -1: the fallback picture, which is page-sized, pixel for pixel.
+    const QImage none = FallbackPicture();
+    ASSERT_EQ(none.size(), QSize(200, 150));
+    EXPECT_EQ(f.form1->PagESQ->Picture().convertToFormat(QImage::Format_RGB32), none);
     for (int16_t refused : {0, 1}) {
         f.app.state.CurrentIndex = refused;
         f.form2->Command2_Click();
@@ -340,19 +398,43 @@ TEST(Keys, ArrowsTurnAndWithAModifierResize)
     EXPECT_EQ(f.form1->Image2->width(), width);
 }
 
-TEST(Keys, QueuedArrowPressesEachTurnOnceInOrder)
+TEST(Keys, KeysPressedDuringATurnEachTurnOnceInOrder)
 {
+    // Fourteen entries and the empty one: spreads up to 13. A key handled
+    // twice, or out of order, ends elsewhere.
     ProgramFixture f;
-    f.MakeAlbum(5);
+    f.MakeAlbum(14);
     f.StartBook();
     f.app.state.RollStep = 50;
     f.form3->Command3_Click();
+    ASSERT_EQ(f.app.state.CurrentIndex, 1);
     f.form1->activateWindow();
-    for (int i = 0; i < 3; ++i)
-        QApplication::postEvent(f.form1.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier));
-    QTest::qWait(50);
-    QApplication::processEvents();
-    EXPECT_EQ(f.app.state.CurrentIndex, 5);  // two turns, the third refused
+
+    // The spread each turn goes to, as its first frame is drawn.
+    std::vector<int> spreads;
+    bool queued = false;
+    for (Canvas* c : f.form2->picDST)
+        QObject::connect(c, &Canvas::Refreshed, f.form1.get(), [&] {
+            const int now = f.app.state.CurrentIndex;
+            if (spreads.empty() || spreads.back() != now)
+                spreads.push_back(now);
+            if (queued)
+                return;
+            // Keys pressed while the first turn runs wait in the queue.
+            queued = true;
+            for (Qt::Key key : {Qt::Key_Left, Qt::Key_Left, Qt::Key_Right, Qt::Key_Up})
+                QApplication::postEvent(f.form1.get(), new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+        });
+    QTest::keyClick(f.form1.get(), Qt::Key_Left);
+    EXPECT_EQ(spreads, std::vector<int>{3}) << "the keys pressed during the turn were handled inside it";
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(spreads, (std::vector<int>{3, 5, 7, 5, 7}));
+    EXPECT_EQ(f.app.state.CurrentIndex, 7);
+    EXPECT_EQ(f.Counter(), "7/14");
+    EXPECT_EQ(f.LeftPageCentre(), EntryColor(6));
+    EXPECT_EQ(f.RightPageCentre(), EntryColor(7));
 }
 
 TEST(Keys, PageUpAndDownMoveTheRollStepWithinItsRange)
@@ -452,6 +534,59 @@ TEST(PageNumber, TypedNumbersJumpOrAreRefused)
     b.Text1->show();
     b.Text1_KeyPress(esc);
     EXPECT_FALSE(b.Text1->isVisible());
+}
+
+TEST(PageNumber, AUserDoubleClicksTheCounterTypesANumberAndPressesEnter)
+{
+    // Everything goes through the book's window as the window system hands
+    // it over: the double click to the widget under the pointer, the keys to
+    // the one with the focus.
+    ProgramFixture f;
+    f.MakeAlbum(10);
+    f.StartBook();
+    f.app.state.RollStep = 100;
+    f.form3->Command3_Click();
+    Form1& b = *f.form1;
+    QWindow* window = b.windowHandle();
+    ASSERT_TRUE(window);
+    ASSERT_EQ(f.Counter(), "1/10");
+
+    const QPoint counter = b.Label3->geometry().center();
+    QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, counter);
+    ASSERT_TRUE(b.Text1->isVisible()) << "the double click on the counter did not open the box";
+    // It shows the setups list's selection (none after opening: -1), all
+    // of it selected, so that typing replaces it.
+    ASSERT_EQ(b.Text1->text(), "-1");
+    ASSERT_TRUE(testing::WaitFor([&] { return b.Text1->hasFocus() && b.Text1->selectedText() == "-1"; }))
+        << "the box has not the focus with its number selected";
+    // The whole box is inside the book's see-through outline.
+    EXPECT_TRUE((QRegion(b.Text1->geometry()) - b.mask()).isEmpty()) << "the outline cuts the box off";
+    EXPECT_EQ(f.app.state.CurrentIndex, 1) << "the double click turned or dragged";
+
+    // The selected number is typed over; a letter does not appear.
+    for (char c : std::string("7x"))
+        QTest::keyClick(window, c);
+    EXPECT_EQ(b.Text1->text(), "7");
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_FALSE(b.Text1->isVisible());
+    EXPECT_EQ(f.app.state.CurrentIndex, 7);
+    EXPECT_EQ(f.Counter(), "7/10");
+    EXPECT_EQ(f.LeftPageCentre(), EntryColor(6));
+    EXPECT_EQ(f.RightPageCentre(), EntryColor(7));
+
+    // Once more with a number past the end: the box stays open, nothing
+    // turns; Esc closes it.
+    QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, b.Label3->geometry().center());
+    ASSERT_TRUE(b.Text1->isVisible());
+    ASSERT_TRUE(testing::WaitFor([&] { return b.Text1->hasFocus() && b.Text1->selectedText() == "7"; }));
+    for (char c : std::string("11"))
+        QTest::keyClick(window, c);
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_TRUE(b.Text1->isVisible());
+    EXPECT_EQ(f.Counter(), "7/10");
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(b.Text1->isVisible());
+    EXPECT_EQ(f.app.state.CurrentIndex, 7);
 }
 
 TEST(PageNumber, DoubleClickOnTheCounterOpensTheBoxWithTheSelection)

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <array>
 #include <vector>
@@ -231,6 +232,64 @@ TEST(TurnFrames, AfterAResizeTheTurnUsesTheNewPageSize)
     ASSERT_EQ(r.size(), QSize(220, 170));
     EXPECT_EQ(l.pixel(5, 165), EntryColor(2));
     EXPECT_EQ(r.pixel(215, 165), EntryColor(3));
+}
+
+// What the screen shows of the book: the window system's copy of it, which
+// only a repaint that reached the screen changes (on the offscreen platform
+// the window's backing store).
+QImage OnScreen(Form1& book)
+{
+    return book.screen()->grabWindow(book.winId()).toImage();
+}
+
+TEST(TurnFrames, TheNewPageReachesTheScreenOnlyAsTheSheetUncoversIt)
+{
+    // A roll step of 100 on 200-pixel pages: each half has three frames.
+    // The screen is looked at just before each frame goes to it and after
+    // the turn. The turned page is watched at a point the sheet covers in
+    // the first frame (flat) and uncovers in the second (half folded).
+    // Pages lie at (28, 19) and (228, 19) in the book.
+    const struct {
+        const char* what;
+        bool forward;
+        int firstHalfCanvas;  // the canvas of the first half
+        QPoint watched;       // on the page being turned
+        QRgb before;          // the page's old picture
+        QRgb after;           // its new one
+    } cases[] = {
+        // From entries 0 and 1 to 2 and 3: the right page turns, watched 150
+        // pixels into it.
+        {"forward", true, 0, {228 + 150, 19 + 75}, EntryColor(1), EntryColor(3)},
+        // From entries 2 and 3 back to 0 and 1: the left page turns, watched
+        // 50 pixels into it.
+        {"backward", false, 1, {28 + 50, 19 + 75}, EntryColor(2), EntryColor(0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramFixture f;
+        f.MakeAlbum(5);
+        f.StartBook();
+        f.app.state.RollStep = 100;
+        f.form3->Command3_Click();
+        if (!c.forward)
+            f.form2->Command1_Click();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(OnScreen(*f.form1).pixel(c.watched), c.before) << "the spread to turn from is not on screen";
+
+        // The screen just before each frame of the first half is shown.
+        std::vector<QRgb> seen;
+        QObject::connect(f.form2->picDST[c.firstHalfCanvas], &Canvas::Refreshed, f.form1.get(),
+                         [&] { seen.push_back(OnScreen(*f.form1).pixel(c.watched)); });
+        if (c.forward)
+            f.form2->Command1_Click();
+        else
+            f.form2->Command2_Click();
+        ASSERT_EQ(seen.size(), 3u);
+        EXPECT_EQ(seen[0], c.before) << "the new page showed before the turn's first frame";
+        EXPECT_EQ(seen[1], c.before) << "the first frame, the sheet flat over its page, does not cover the new page";
+        EXPECT_EQ(seen[2], c.after) << "the half-folded sheet does not uncover the new page";
+        EXPECT_EQ(OnScreen(*f.form1).pixel(c.watched), c.after);
+    }
 }
 
 // Pictures that are wider or taller than a page, in the scratch folder.

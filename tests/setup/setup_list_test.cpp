@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
 
 #include "album/album_file.h"
+#include "book/form1.h"
 #include "platform/canvas.h"
 #include "setup_test_support.h"
 #include "../support/wait.h"
@@ -56,6 +59,53 @@ TEST(SetupsList, ComingBackAtTheLastSpreadKeepsTheBooksPlace)
         EXPECT_EQ(f.app.state.CurrentIndex, c.back);
         EXPECT_EQ(f.LeftPageCentre(), EntryColor(c.back - 1));
         EXPECT_EQ(f.RightPageCentre(), EntryColor(c.back));
+    }
+}
+
+TEST(SetupsList, OkAndTheTurnsCountTheSameTotal)
+{
+    // The counter's total is the album's real entries, however the spread
+    // came on screen: "Ok", a turn either way, the page-number box.
+    const struct Case {
+        const char* what;
+        int entries;
+        bool closeBoxFirst;  // back from the setups by the close box after "Ok"
+        const char* total;
+    } cases[] = {
+        // No room for the book's empty entry: every item is a real entry.
+        {"an album at the list's limit", 32767, false, "/32767"},
+        {"an album of six", 6, false, "/6"},
+        // The setups window took the empty entry away when it showed.
+        {"after the close box", 6, true, "/6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramFixture f;
+        Form3& s = *f.form3;
+        f.StartBook();
+        Album album;
+        for (int i = 0; i < c.entries; ++i)
+            ASSERT_TRUE(album.Append("n" + std::to_string(i % 7) + ".bmp", "/no/such/folder/"));
+        s.List1->ReplaceAlbum(std::move(album));
+        s.VScroll1->setValue(-100);  // quick turns
+        f.app.state.CurrentIndex = 2;
+        s.Command3_Click();
+        EXPECT_EQ(f.Counter(), QString("2") + c.total) << "after Ok";
+        if (c.closeBoxFirst) {
+            s.show();
+            ASSERT_TRUE(testing::WaitFor([&s] { return s.isActiveWindow(); }, 5000));
+            ASSERT_EQ(s.List1->ListCount(), c.entries);
+            s.hide();
+        }
+        f.form2->Command1_Click();
+        EXPECT_EQ(f.Counter(), QString("4") + c.total) << "after a forward turn";
+        f.form2->Command2_Click();
+        EXPECT_EQ(f.Counter(), QString("2") + c.total) << "after a backward turn";
+        f.form1->Label3_DblClick();
+        f.form1->Text1->setText("3");
+        int enter = 13;
+        f.form1->Text1_KeyPress(enter);
+        EXPECT_EQ(f.Counter(), QString("3") + c.total) << "after the page-number box";
     }
 }
 

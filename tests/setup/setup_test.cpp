@@ -466,6 +466,122 @@ TEST(Setups, CloseBoxEndsTheModalShow)
     EXPECT_FALSE(s.isVisible());
 }
 
+// What the setups window keeps once it is hidden, and how it was left.
+struct LeftState {
+    bool modalEnded = false;
+    bool alive = false;
+    bool visible = true;
+    std::vector<std::string> names;
+    int selected = -1;
+    int16_t current = -1;
+    std::string folder;
+    std::vector<std::string> files;
+    int16_t rollStep = 0;
+    QString rollShown;
+    bool aspect = false;
+    std::vector<bool> types;
+
+    bool operator==(const LeftState&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const LeftState& s)
+{
+    out << "{modal ended " << s.modalEnded << ", alive " << s.alive << ", visible " << s.visible << ", "
+        << s.names.size() << " names, selected " << s.selected << ", CurrentIndex " << s.current << ", folder "
+        << s.folder << ", " << s.files.size() << " files selected, roll step " << s.rollStep << " shown as "
+        << s.rollShown.toStdString() << ", aspect " << s.aspect << "}";
+    return out;
+}
+
+// Shows the setups window modally, as the book does, with the focus on one
+// of its controls, and leaves it by the close box or by Esc.
+LeftState LeaveSetups(QWidget* (*control)(Form3&), bool byEsc)
+{
+    ProgramFixture f;
+    Form3& s = *f.form3;
+    f.MakeAlbum(4);
+    const std::string folder = PictureFolder(f);
+    WriteJpg(folder + "/a.jpg", true);
+    WriteJpg(folder + "/b.jpg", true);
+    s.Check1[2]->setChecked(false);
+    s.SetFolder(folder);
+    SelectFile(*s.File1, "b.jpg");
+    s.List1->SetListIndex(2);
+    s.VScroll1->setValue(-20);
+    s.Aspect->setChecked(true);
+
+    QWidget* target = control(s);
+    QTimer::singleShot(0, &s, [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+        s.activateWindow();
+        target->setFocus();
+        ASSERT_TRUE(testing::WaitFor([&] { return target->hasFocus(); }));
+        if (byEsc)
+            QTest::keyClick(s.windowHandle(), Qt::Key_Escape);
+        else
+            ClickCloseBox(s);
+    });
+    QTimer failsafe;
+    failsafe.setSingleShot(true);
+    failsafe.callOnTimeout(&s, [&s] { s.hide(); });
+    failsafe.start(5000);
+    QPointer<Form3> alive(&s);
+    s.exec();
+
+    LeftState left;
+    left.modalEnded = failsafe.isActive();
+    left.alive = !alive.isNull();
+    left.visible = s.isVisible();
+    left.names = Names(s);
+    left.selected = s.List1->ListIndex();
+    left.current = f.app.state.CurrentIndex;
+    left.folder = s.Dir1->Path() == folder ? "the chosen folder" : s.Dir1->Path();
+    left.files = SelectedFiles(*s.File1);
+    left.rollStep = f.app.state.RollStep;
+    left.rollShown = s.Label2->text();
+    left.aspect = s.Aspect->isChecked();
+    for (QCheckBox* box : s.Check1)
+        left.types.push_back(box->isChecked());
+    return left;
+}
+
+TEST(Setups, EscInAnyControlIsTheCloseBox)
+{
+    const struct {
+        const char* name;
+        QWidget* (*control)(Form3&);
+    } controls[] = {
+        {"album list", [](Form3& s) -> QWidget* { return s.List1; }},
+        {"file list", [](Form3& s) -> QWidget* { return s.File1; }},
+        {"folder list", [](Form3& s) -> QWidget* { return s.Dir1; }},
+        {"drive list", [](Form3& s) -> QWidget* { return s.Drive1; }},
+        {"roll step", [](Form3& s) -> QWidget* { return s.VScroll1; }},
+        {"Aspect Rate", [](Form3& s) -> QWidget* { return s.Aspect; }},
+        {"a type box", [](Form3& s) -> QWidget* { return s.Check1[0]; }},
+        {"Ok", [](Form3& s) -> QWidget* { return s.Command3; }},
+        {"All", [](Form3& s) -> QWidget* { return s.Command4; }},
+    };
+    LeftState expected;
+    expected.modalEnded = true;
+    expected.alive = true;
+    expected.visible = false;
+    expected.names = {"entry0.bmp", "entry1.bmp", "entry2.bmp", "entry3.bmp"};
+    expected.selected = 2;
+    expected.current = 2;
+    expected.files = {"b.jpg"};
+    expected.rollStep = 20;
+    expected.rollShown = "20";
+    expected.aspect = true;
+    expected.types = {true, true, false};
+    expected.folder = "the chosen folder";
+    for (const auto& c : controls) {
+        SCOPED_TRACE(c.name);
+        const LeftState closeBox = LeaveSetups(c.control, false);
+        EXPECT_EQ(closeBox, expected);
+        EXPECT_EQ(LeaveSetups(c.control, true), closeBox) << "Esc did not leave the window as the close box does";
+    }
+}
+
 TEST(Setups, FullAlbumTakesNoMoreEntries)
 {
     // Adding stops at 32766 entries, so that the book's trailing empty

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,6 +19,7 @@
 #include "platform/events.h"
 #include "platform/program_folder.h"
 #include "platform/twips.h"
+#include "setup/form3.h"
 #include "viewer/form4.h"
 #include "viewer/viewer_rules.h"
 #include "../support/program_fixture.h"
@@ -451,7 +455,19 @@ TEST(Viewer, AnUnusableLogicalScreenSizeStillGivesAUsableWindow)
 
 TEST(Viewer, EscWhileDecodingClosesAndStopsAtOnce)
 {
-    for (bool fromBook : {false, true}) {
+    const struct {
+        const char* what;
+        bool fromBook;    // Esc pressed on the book rather than the viewer
+        bool keptAlive;   // something still holds the closed window
+    } cases[] = {
+        {"Esc on the viewer", false, false},
+        {"Esc on the book", true, false},
+        // A closed window that is not yet deleted would go on emitting
+        // frames and ticking if its decoding or its playback outlived it.
+        {"Esc on the viewer, window kept", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         ProgramFixture f;
         WriteGif(f, "long.gif", SolidFrames(64, 48, {kRed, kGreen, kBlue, kYellow, kRed, kGreen, kBlue, kYellow}), {0});
         SetAlbum(f, {"long.gif"});
@@ -461,27 +477,98 @@ TEST(Viewer, EscWhileDecodingClosesAndStopsAtOnce)
         ASSERT_TRUE(v);
         const std::string path = f.scratch.Path("long.gif");
         int decoded = 0;
+        int shownAfterEsc = 0;
         bool wasOpen = false;
+        bool escSent = false;
+        QObject::connect(v.data(), &Form4::FrameShown, [&] { shownAfterEsc += escSent; });
         QObject::connect(v.data(), &Form4::FrameDecoded, [&](int i) {
             decoded = i;
             if (i != 3)
                 return;
             wasOpen = IsOpenHere(path);
+            if (c.keptAlive)
+                v->setAttribute(Qt::WA_DeleteOnClose, false);
             // Esc arrives while the decoding yields.
-            QWidget* target = fromBook ? static_cast<QWidget*>(f.form1.get()) : v.data();
+            QWidget* target = c.fromBook ? static_cast<QWidget*>(f.form1.get()) : v.data();
             QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            escSent = true;
         });
-        EXPECT_TRUE(testing::WaitFor([&] { return v.isNull(); }, 5000)) << fromBook;
-        EXPECT_TRUE(wasOpen) << fromBook;
-        EXPECT_EQ(decoded, 3) << fromBook;
-        EXPECT_FALSE(f.app.state.LoadingGif) << fromBook;
-        EXPECT_FALSE(IsOpenHere(path)) << fromBook;
-        QTest::qWait(100);
-        EXPECT_EQ(decoded, 3) << fromBook;
+        // The decoding runs inside this wait: once the window is closed, the
+        // decoding has either stopped or decoded every frame.
+        ASSERT_TRUE(testing::WaitFor([&] { return v.isNull() || !v->isVisible(); }, 5000));
+        EXPECT_TRUE(wasOpen);
+        EXPECT_EQ(decoded, 3);
+        EXPECT_FALSE(f.app.state.LoadingGif);
+        EXPECT_FALSE(IsOpenHere(path));
+        if (c.keptAlive) {
+            ASSERT_TRUE(v);
+            EXPECT_FALSE(v->tmrMoveNext->Enabled()) << "the playback outlived the window";
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(decoded, 3);
+            EXPECT_EQ(shownAfterEsc, 0);
+            delete v.data();
+        } else {
+            EXPECT_TRUE(testing::WaitFor([&] { return v.isNull(); }, 5000)) << "the closed viewer was not deleted";
+        }
         // The book takes clicks again.
         f.form1->PagDIR_Click();
-        EXPECT_TRUE(Viewer(f)) << fromBook;
+        EXPECT_TRUE(Viewer(f));
         WaitUntilLoaded(f);
+    }
+}
+
+TEST(Viewer, EndingTheProgramWhileAGifDecodesEndsItAtOnce)
+{
+    // Files > Exit in the setups window opened (with the club) while the
+    // viewer decodes a GIF, or a close request on the book from the window
+    // manager: the program ends without decoding the frames left.
+    for (bool byExit : {true, false}) {
+        SCOPED_TRACE(byExit ? "Files > Exit" : "the window manager's close");
+        ProgramFixture f;
+        std::vector<uint32_t> colours;
+        for (int i = 0; i < 40; ++i)
+            colours.push_back(i % 2 ? kRed : kBlue);
+        WriteGif(f, "long.gif", SolidFrames(64, 48, colours), {0});
+        SetAlbum(f, {"long.gif"});
+        f.app.state.CurrentIndex = 0;
+        f.form1->winId();  // the book's window, which the window manager asks to close
+
+        int decoded = 0;
+        bool setupsSeen = false;
+        QTimer setupsWatch;
+        setupsWatch.setInterval(10);
+        setupsWatch.callOnTimeout([&] {
+            if (!f.form3->isVisible())
+                return;
+            setupsSeen = true;
+            setupsWatch.stop();
+            f.form3->Exit->trigger();
+        });
+        QTimer::singleShot(0, f.form1.get(), [&] {
+            f.form1->PagDIR_Click();
+            Form4* v = Viewer(f);
+            ASSERT_TRUE(v);
+            QObject::connect(v, &Form4::FrameDecoded, [&](int i) {
+                decoded = i;
+                if (i != 3)
+                    return;
+                if (byExit) {
+                    setupsWatch.start();
+                    QTimer::singleShot(0, f.form1.get(), [&f] { f.form1->Label2_Click(); });
+                } else {
+                    QCoreApplication::postEvent(f.form1->windowHandle(), new QCloseEvent);
+                }
+            });
+        });
+        QTimer failsafe;
+        failsafe.setSingleShot(true);
+        failsafe.callOnTimeout([] { QCoreApplication::exit(3); });
+        failsafe.start(10000);
+        EXPECT_EQ(QApplication::exec(), 0);
+        EXPECT_EQ(setupsSeen, byExit);
+        EXPECT_EQ(decoded, 3) << "the viewer went on decoding after the program was told to end";
+        EXPECT_FALSE(f.app.state.LoadingGif);
     }
 }
 
