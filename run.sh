@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Marlowen and opens the demo album.
+# Installs what is missing, builds Marlowen and opens the demo album, or the
+# album given: ./run.sh [ALBUM].
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
@@ -12,4 +13,6 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display: run it under a virtual X server with  xvfb-run -a -s '-screen 0 1280x800x24' ./run.sh"
     exit 1
 fi
-exec build/bin/marlowen "$PWD/build/bin/Albums/Demo.alb" "$@"
+# The program reads one album from its command line.
+[ $# -gt 0 ] || set -- "$PWD/build/bin/Albums/Demo.alb"
+exec build/bin/marlowen "$@"

@@ -6,13 +6,15 @@ marlowen_install_deps() {
                   fonts-dejavu-core)
     for group in "$@"; do
         case "$group" in
+        # python3 makes the end-to-end scenarios' picture trees and
+        # checks their screenshots pixel by pixel.
         test) wanted+=(googletest libgtest-dev libgmock-dev libbenchmark-dev
                        libgif-dev libstb-dev clang libclang-rt-14-dev
                        xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick openbox wmctrl libxcb1-dev
+                       python3
                        desktop-file-utils dpkg-dev file
                        appstream groff man-db
-                       weston xwayland qt6-wayland libglib2.0-bin shared-mime-info
-                       openbox) ;;
+                       weston xwayland qt6-wayland libglib2.0-bin shared-mime-info) ;;
         esac
     done
     local missing=()

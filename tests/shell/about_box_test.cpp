@@ -1,5 +1,7 @@
 #include "shell/about_box.h"
 
+#include "../support/wait.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
@@ -96,15 +98,28 @@ TEST(About, ShowModalWaitsUntilTheBoxIsClosed)
 {
     QWidget owner;
     owner.show();
+    const auto openBox = [&owner]() -> frmAbout* {
+        for (frmAbout* box : owner.findChildren<frmAbout*>())
+            if (box->isVisible())
+                return box;
+        return nullptr;
+    };
     bool sawBox = false;
-    QTimer::singleShot(50, [&] {
-        auto* box = qobject_cast<frmAbout*>(QApplication::activeModalWidget());
-        sawBox = box && box->isVisible();
-        if (box)
+    bool escClosedIt = false;
+    // Runs inside the box's own event loop. A box that is late, or that Esc
+    // does not close, is closed here after a bounded wait, so that the test
+    // fails instead of blocking until ctest gives up on it.
+    QTimer::singleShot(0, &owner, [&] {
+        sawBox = testing::WaitFor([&] { return openBox() && QApplication::activeModalWidget() == openBox(); }, 5000);
+        if (frmAbout* box = openBox())
             QTest::keyClick(box, Qt::Key_Escape);
+        escClosedIt = sawBox && testing::WaitFor([&] { return !openBox(); }, 2000);
+        if (frmAbout* box = openBox())
+            box->done(QDialog::Rejected);
     });
     frmAbout::ShowModal(&owner);
-    EXPECT_TRUE(sawBox);
+    EXPECT_TRUE(sawBox) << "the box did not show as the modal window within 5 s";
+    EXPECT_TRUE(escClosedIt) << "Esc did not close the box";
     EXPECT_TRUE(owner.findChildren<frmAbout*>().isEmpty());
 }
 

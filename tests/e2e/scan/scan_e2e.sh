@@ -142,7 +142,7 @@ if read -r line < <(wait_for closed 10 1 "$work/first.log"); then
 else
     fail "OK did not close the window"
 fi
-wait_ended "$driver_pid" 10 "the scanner driver"
+wait_ended_cleanly "$driver_pid" 10 "the scanner driver"
 
 # 3. Esc during a scan.
 start_driver "$work/escape.log"
@@ -160,6 +160,6 @@ if read -r _ result count < <(wait_for closed 30 1 "$work/escape.log"); then
 else
     fail "Esc did not close the window"
 fi
-wait_ended "$driver_pid" 10 "the scanner driver"
+wait_ended_cleanly "$driver_pid" 10 "the scanner driver"
 
 [ "$failures" = 0 ] || exit 1

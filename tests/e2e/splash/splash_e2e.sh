@@ -202,7 +202,7 @@ for try in 1 2 3; do
     else
         fail "\"Close\" did not show the book (try $try): $(tr '\n' ' ' <"$work/close-$try.log")"
     fi
-    wait_ended "$driver_pid" 10 "the program"
+    wait_ended_cleanly "$driver_pid" 10 "the program"
     grep -qx "book stays" "$work/close-$try.log" || fail "the program ended with the splash after \"Close\" (try $try)"
 done
 
@@ -228,7 +228,7 @@ if wait_for_line end 3 "$work/focus.log"; then
 else
     fail "the splash stayed although another application took the foreground"
 fi
-wait_ended "$driver_pid" 10 "the program"
+wait_ended_cleanly "$driver_pid" 10 "the program"
 kill "$other_pid" 2>/dev/null
 
 # 4. The about box: real keys; an arrow leaves it open, Enter closes it.
@@ -256,7 +256,7 @@ if eventually 10 about_shown; then
 else
     fail "the about box did not show"
 fi
-wait_ended "$about_pid" 10 "the about box driver"
+wait_ended_cleanly "$about_pid" 10 "the about box driver"
 
 if [ "$failures" != 0 ]; then
     echo "$failures check(s) of the splash failed"

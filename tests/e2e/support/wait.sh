@@ -2,7 +2,7 @@
 # function that reports what did not happen.
 
 # Waits up to $2 seconds for the process $1 to end and returns its status;
-# says what did not happen otherwise, and ends it.
+# says what did not happen otherwise, and ends it (status 124).
 wait_ended() {  # pid seconds what
     local i
     for ((i = 0; i < $2 * 20; i++)); do
@@ -13,6 +13,25 @@ wait_ended() {  # pid seconds what
     kill "$1" 2>/dev/null
     wait "$1" 2>/dev/null
     return 124
+}
+
+# As wait_ended, and an end with any status but 0 fails too: a program that
+# crashes or aborts on its way out has not ended well.
+wait_ended_cleanly() {  # pid seconds what
+    local status=0
+    wait_ended "$@" || status=$?
+    case "$status" in
+    0) return 0 ;;
+    124) ;;  # wait_ended said so
+    *)
+        if ((status > 128)); then
+            fail "$3 ended with status $status (signal $((status - 128)))"
+        else
+            fail "$3 ended with status $status"
+        fi
+        ;;
+    esac
+    return "$status"
 }
 
 # Runs a command until it succeeds, for up to $1 seconds.
