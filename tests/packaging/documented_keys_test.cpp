@@ -345,7 +345,8 @@ const std::vector<Action>& Actions()
              QTest::keyClick(&b.book, Qt::Key_Escape);
              EXPECT_TRUE(b.ViewerClosed());
          }},
-        {"Keys", "Alt+F4, or Close from the window manager or a taskbar", nullptr,
+        {"Keys", "Alt+F4, or Close from the window manager or a taskbar",
+         "Alt+F4, or any other Close of the window manager",
          [] {
              Book b;
              EXPECT_EQ(ExitCodeAfter([&b] { WindowManagerClose(b.book); }), 0)
@@ -505,7 +506,7 @@ const std::vector<Action>& Actions()
              EXPECT_EQ(u.f.LeftPageCentre(), EntryColor(3));
              EXPECT_EQ(u.f.RightPageCentre(), EntryColor(4));
          }},
-        {"The setups window", "Esc or the close box", nullptr,
+        {"The setups window", "Esc or the close box", "Esc in the setups window",
          [] {
              for (bool closeBox : {false, true}) {
                  Setups u;
