@@ -99,6 +99,21 @@ near "$(pixel turned $((bx + 1)) $((by + 1)))" "$(pattern_at $((bx + 1)) $((by +
 kill "$program"
 wait_ended "$program" 5 "the program" || true
 
+# Prints what the screenshot does not show of the book resized by dw, dh
+# (nothing when all of it shows): the cover at its new right edge and
+# bottom rather than the desktop, the club (red) and the "X" (dark blue) at
+# their new places.
+resized_book_misses() {  # shot dw dh
+    local x y
+    x=$((bx + 450 + $2)); y=$((by + 100))
+    near "$(pixel "$1" $x $y)" "$(pattern_at $x $y)" 30 && echo "the cover's right edge at $x,$y shows the desktop"
+    x=$((bx + 120)); y=$((by + 187 + $3))
+    near "$(pixel "$1" $x $y)" "$(pattern_at $x $y)" 30 && echo "the cover's bottom at $x,$y shows the desktop"
+    [ "$(count_colour "$1" "255,0,0" 10 16 30 $((bx + 432 + $2)) $((by + 158 + $3)))" -ge 5 ] || echo "no club at its place"
+    [ "$(count_colour "$1" "0,0,192" 25 14 13 $((bx + 432 + $2)) $((by + 5)))" -ge 5 ] || echo "no \"X\" at its place"
+    return 0
+}
+
 # 3. A resize step in each direction, then the "X". Each: key, new window
 # size, how far the right edge and the bottom moved.
 resize_step() {  # name key width height dw dh
@@ -115,15 +130,16 @@ resize_step() {  # name key width height dw dh
     done
     [ "$w $h" = "$3 $4" ] || fail "$name: the book is $w x $h, not $3 x $4"
     wait_for_spread "$name" "$RED" "$BLUE" $((328 + $5 / 2))
-    # The cover at its new right edge and bottom, not the desktop.
-    x=$((bx + 450 + $5)); y=$((by + 100))
-    ! near "$(pixel "$name" $x $y)" "$(pattern_at $x $y)" 30 || fail "$name: the cover's right edge at $x,$y shows the desktop"
-    x=$((bx + 120)); y=$((by + 187 + $6))
-    ! near "$(pixel "$name" $x $y)" "$(pattern_at $x $y)" 30 || fail "$name: the cover's bottom at $x,$y shows the desktop"
-    # The club (red) and the "X" (dark blue) at their new places.
-    [ "$(count_colour "$name" "255,0,0" 10 16 30 $((bx + 432 + $5)) $((by + 158 + $6)))" -ge 5 ] ||
-        fail "$name: no club at its place"
-    [ "$(count_colour "$name" "0,0,192" 25 14 13 $((bx + 432 + $5)) $((by + 5)))" -ge 5 ] || fail "$name: no \"X\" at its place"
+    # The window manager may show the new size a moment before the book's
+    # new outline: wait for the whole resized book, and say what is missing.
+    local missing=""
+    for _ in $(seq 1 100); do
+        shot "$name"
+        missing=$(resized_book_misses "$name" "$5" "$6")
+        [ -z "$missing" ] && break
+        sleep 0.05
+    done
+    [ -z "$missing" ] || fail "$name: $missing"
     # A click on the stroke of the "X" ends the program.
     read -r x y < <(convert "$E2E_OUT/$name.png" -crop "14x13+$((bx + 432 + $5))+$((by + 5))" -depth 8 txt:- |
         awk -F'[ ,:()]+' 'NR > 1 && $3 < 90 && $4 < 90 && $5 > 120 { print $1, $2; exit }') || true
