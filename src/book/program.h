@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "album/program_state.h"
+#include "state/program_state.h"
 #include "pages/page_cache.h"
 
 namespace marlowen {

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "album/program_state.h"
+#include "state/program_state.h"
 #include "scan/scan_folder.h"
 
 class QCheckBox;

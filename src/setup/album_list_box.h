@@ -1,52 +1,54 @@
 #pragma once
 
-#include <QAbstractListModel>
 #include <QListView>
 #include <string>
 
-#include "album/program_state.h"
+#include "state/program_state.h"
 
 namespace marlowen {
 
-// The setups list `List1`: a list box whose items are the album's file
-// names. It shows ProgramState::album.names and is the only code that
-// changes them while the windows run, so the names are kept in one place.
-// Every change of the selected index, by the mouse, the keys or
-// SetListIndex, is reported by `Click` (the list's click event).
+// The setups list `List1`: a list box showing the album list of the
+// program's state. The selection is the model's: a click or a key in the
+// box selects in the model, and whatever selects in the model (a turn of
+// the book, opening an album) selects in the box. Every change of the
+// selected index to an item is reported by `Click` (the list's click
+// event). The rest of its interface hands on to the model.
 class AlbumListBox : public QListView {
     Q_OBJECT
 public:
     AlbumListBox(ProgramState& state, QWidget* parent = nullptr);
 
-    int ListCount() const { return state_.album.Count(); }
-    std::string List(int index) const;  // empty outside the list
-    int ListIndex() const;              // selected item, -1 when none
-    void SetListIndex(int index);       // -1 deselects
+    AlbumListModel& Model() { return model_; }
 
-    // Appends a name and stores its folder in the slot of the new index.
-    // Returns false, changing nothing, when the album is full.
-    bool AddItem(const std::string& name, const std::string& folder);
-    // Appends a name without touching the folder table (the trailing empty
-    // entry).
-    bool AddItem(const std::string& name);
-    void RemoveItem(int index);
-    void Clear();
+    int ListCount() const { return model_.ListCount(); }
+    std::string List(int index) const { return model_.List(index); }
+    int ListIndex() const { return model_.ListIndex(); }
+    // -1 deselects; an item set is scrolled into view.
+    void SetListIndex(int index);
 
-    // Replaces the whole album (opening a file), leaving nothing selected.
-    void ReplaceAlbum(Album album);
-
-    // Call after changing state.album.names directly (tests, the tool).
-    void Reload();
+    bool AddItem(const std::string& name, const std::string& folder) { return model_.AddItem(name, folder); }
+    bool AddItem(const std::string& name) { return model_.AddItem(name); }
+    void RemoveItem(int index) { model_.RemoveItem(index); }
+    void Clear() { model_.Clear(); }
+    void ReplaceAlbum(Album album) { model_.ReplaceAlbum(std::move(album)); }
+    void Reload() { model_.Reload(); }
 
 signals:
     void Click();
 
-private:
-    class Model;
-    ProgramState& state_;
-    Model* model_;
+protected:
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
 
-    void ReportSelection();
+private:
+    // The row the box shows selected, -1 when none.
+    int ShownIndex() const;
+    // Selects in the box what the model has selected.
+    void FollowModel();
+    // Hands a selection made in the box to the model.
+    void TellModel();
+
+    AlbumListModel& model_;
+    bool following_ = false;
 };
 
 }  // namespace marlowen

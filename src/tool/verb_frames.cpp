@@ -12,10 +12,10 @@
 #include <QImage>
 #include <QString>
 
-#include "bmp_renderer.h"
-#include "gif_image.h"
-#include "gif_playback.h"
-#include "gif_reader.h"
+#include "gif/bmp_renderer.h"
+#include "gif/gif_image.h"
+#include "gif/gif_playback.h"
+#include "gif/gif_reader.h"
 
 namespace marlowen::tool {
 

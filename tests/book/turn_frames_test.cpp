@@ -15,6 +15,7 @@
 #include "album/album_model.h"
 #include "platform/canvas.h"
 #include "setup/album_list_box.h"
+#include "../support/frame_recorder.h"
 #include "../support/program_fixture.h"
 #include "../support/wait.h"
 
@@ -22,6 +23,7 @@ namespace marlowen {
 namespace {
 
 using testing::EntryColor;
+using testing::FrameRecorder;
 using testing::ProgramFixture;
 
 constexpr QRgb kWire = qRgb(0, 255, 0);
@@ -44,23 +46,6 @@ void UseWireStrips(ProgramFixture& f)
     f.form2->Picture1->SetPicture(WireStrip(true));   // right page: wire along its left edge
     f.form2->Picture2->SetPicture(WireStrip(false));  // left page: wire along its right edge
 }
-
-// Every frame shown on the two turn canvases, in order.
-class FrameRecorder {
-public:
-    explicit FrameRecorder(Form2& f2)
-    {
-        for (int i = 0; i < 2; ++i) {
-            Canvas* canvas = f2.picDST[i];
-            QObject::connect(canvas, &Canvas::Refreshed, &context_,
-                             [this, i, canvas] { frames[i].push_back(canvas->Drawing().copy()); });
-        }
-    }
-    std::array<std::vector<QImage>, 2> frames;  // [0] over the right page, [1] over the left
-
-private:
-    QObject context_;
-};
 
 struct Probe {
     QPoint at;

@@ -1,0 +1,109 @@
+#include "state/album_list_model.h"
+
+#include <utility>
+
+namespace marlowen {
+
+AlbumListModel::AlbumListModel(Album& album, QObject* parent) : QAbstractListModel(parent), album_(album) {}
+
+int AlbumListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : album_.Count();
+}
+
+QVariant AlbumListModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= album_.Count())
+        return {};
+    return QString::fromStdString(album_.names[static_cast<size_t>(index.row())]);
+}
+
+std::string AlbumListModel::List(int index) const
+{
+    if (index < 0 || index >= ListCount())
+        return {};
+    return album_.names[static_cast<size_t>(index)];
+}
+
+void AlbumListModel::SetListIndex(int index)
+{
+    const int before = listIndex_;
+    listIndex_ = index >= 0 && index < ListCount() ? index : -1;
+    if (ReportListIndex(before) && listIndex_ >= 0)
+        emit Click();
+}
+
+bool AlbumListModel::ReportListIndex(int before)
+{
+    if (listIndex_ == before)
+        return false;
+    emit ListIndexChanged(listIndex_);
+    return true;
+}
+
+bool AlbumListModel::AddItem(const std::string& name, const std::string& folder)
+{
+    if (ListCount() >= kMaxEntries)
+        return false;
+    const int row = ListCount();
+    beginInsertRows({}, row, row);
+    album_.Append(name, folder);
+    endInsertRows();
+    return true;
+}
+
+bool AlbumListModel::AddItem(const std::string& name)
+{
+    if (ListCount() >= kMaxEntries)
+        return false;
+    const int row = ListCount();
+    beginInsertRows({}, row, row);
+    album_.names.push_back(name);
+    endInsertRows();
+    return true;
+}
+
+void AlbumListModel::RemoveItem(int index)
+{
+    if (index < 0 || index >= ListCount())
+        return;
+    const int before = listIndex_;
+    beginRemoveRows({}, index, index);
+    album_.names.erase(album_.names.begin() + index);
+    // Views that look at the selection as the rows go read the new one.
+    if (index == listIndex_)
+        listIndex_ = -1;
+    else if (index < listIndex_)
+        --listIndex_;
+    endRemoveRows();
+    // No click either way: nobody chose an item.
+    ReportListIndex(before);
+}
+
+template <typename Change>
+void AlbumListModel::Reset(Change&& change)
+{
+    const int before = listIndex_;
+    beginResetModel();
+    std::forward<Change>(change)();
+    listIndex_ = -1;
+    endResetModel();
+    ReportListIndex(before);
+}
+
+void AlbumListModel::Clear()
+{
+    Reset([this] { album_.names.clear(); });
+}
+
+void AlbumListModel::ReplaceAlbum(Album album)
+{
+    Reset([this, &album] { album_ = std::move(album); });
+}
+
+void AlbumListModel::Reload()
+{
+    Reset([] {});
+}
+
+}  // namespace marlowen

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <string>
+
+#include "album/album_model.h"
+
+namespace marlowen {
+
+// The album as a list: its file names, in album order, and the selected
+// entry. Every window that reads or changes the album's names goes through
+// this model, so the names are kept in one place (the Album it is built
+// over) and every view of the list hears of each change.
+//
+// The selected index is the model's own: a view shows it and hands the
+// user's choice back through SetListIndex. Each time the selection moves to
+// an item, by a view or by SetListIndex, `Click` follows (the list's click
+// event); ListIndexChanged reports every change, to -1 as well.
+class AlbumListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit AlbumListModel(Album& album, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    int ListCount() const { return album_.Count(); }
+    std::string List(int index) const;  // empty outside the list
+    int ListIndex() const { return listIndex_; }  // selected item, -1 when none
+    void SetListIndex(int index);                 // -1 or an index outside the list deselects
+
+    // Appends a name and stores its folder in the slot of the new index.
+    // Returns false, changing nothing, when the album is full.
+    bool AddItem(const std::string& name, const std::string& folder);
+    // Appends a name without touching the folder table (the book's trailing
+    // empty entry).
+    bool AddItem(const std::string& name);
+    // Removing the selected item leaves nothing selected, without a click;
+    // removing an item before it moves the selection up with its item.
+    void RemoveItem(int index);
+    // Empties the list and leaves nothing selected; the folders stay.
+    void Clear();
+
+    // Replaces the whole album (opening a file), leaving nothing selected.
+    void ReplaceAlbum(Album album);
+
+    // Call after changing the album's names directly (tests, the tool):
+    // views read the list again and nothing is selected.
+    void Reload();
+
+signals:
+    void Click();
+    void ListIndexChanged(int index);
+
+private:
+    template <typename Change>
+    void Reset(Change&& change);
+    // Reports a selected index that differs from `before`; answers whether
+    // it did.
+    bool ReportListIndex(int before);
+
+    Album& album_;
+    int listIndex_ = -1;
+};
+
+}  // namespace marlowen
