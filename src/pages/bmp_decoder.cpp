@@ -254,29 +254,30 @@ bool ReadBmpLayout(ByteSource& source, BmpLayout& layout)
         return false;
     }
 
-    std::uint64_t paletteAt = 14 + std::uint64_t{infoSize};
+    std::uint64_t headerEnd = 14 + std::uint64_t{infoSize};
     if (masksAfterHeader)
-        paletteAt += compression == kAlphaBitFields ? 16 : 12;
-    std::uint64_t paletteEnd = paletteAt;
+        headerEnd += compression == kAlphaBitFields ? 16 : 12;
+    // The palette lies between the headers and the pixels. Writers disagree
+    // about how many entries a file holds, so the pixel offset decides; an
+    // offset that points into the headers is taken as pointing right after
+    // a full palette.
+    const std::uint32_t full = bpp <= 8 ? 1u << bpp : 0;
+    const std::uint32_t count = colorsUsed > 0 && colorsUsed < full ? colorsUsed : full;
+    const std::size_t entry = infoSize == 12 ? 3 : 4;
+    const std::uint64_t room = offBits >= headerEnd ? offBits - headerEnd : std::uint64_t{count} * entry;
+    layout.pixelsAt = headerEnd + room;
     layout.palette.clear();
     if (bpp <= 8) {
-        const std::uint32_t full = 1u << bpp;
-        const std::uint32_t count = colorsUsed > 0 && colorsUsed < full ? colorsUsed : full;
-        const std::size_t entry = infoSize == 12 ? 3 : 4;
-        std::vector<std::uint8_t> bytes(count * entry);
-        const std::size_t got = source.ReadAt(paletteAt, bytes.data(), bytes.size());
-        if (got < entry)
-            return false;  // not even one colour
+        const auto entries = static_cast<std::size_t>(std::min<std::uint64_t>(count, room / entry));
+        std::vector<std::uint8_t> bytes(entries * entry);
+        if (entries == 0 || source.ReadAt(headerEnd, bytes.data(), bytes.size()) != bytes.size())
+            return false;  // no colours
         layout.palette.assign(256, kBlack);
-        for (std::uint32_t i = 0; (i + 1) * entry <= got; ++i) {
+        for (std::size_t i = 0; i < entries; ++i) {
             const std::uint8_t* e = bytes.data() + i * entry;
             layout.palette[i] = kBlack | static_cast<std::uint32_t>(e[2]) << 16 | static_cast<std::uint32_t>(e[1]) << 8 | e[0];
         }
-        paletteEnd += std::uint64_t{count} * entry;
     }
-    // Writers disagree about the offset field; one that points into the
-    // headers is taken as pointing right after them.
-    layout.pixelsAt = offBits >= paletteEnd ? offBits : paletteEnd;
     layout.stride = (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(bpp) + 31) / 32 * 4;
     return true;
 }

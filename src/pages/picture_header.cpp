@@ -245,13 +245,22 @@ PictureHeader ReadPictureHeader(ByteSource& source)
 {
     std::uint8_t magic[4] = {};
     const std::size_t got = source.ReadAt(0, magic, sizeof magic);
-    if (got >= 2 && magic[0] == 0xFF && magic[1] == 0xD8)
-        return ReadJpeg(source);
-    if (got >= 2 && magic[0] == 'B' && magic[1] == 'M')
-        return ReadBmp(source);
-    if (got >= 4 && std::memcmp(magic, "GIF8", 4) == 0)
-        return ReadGif(source);
-    return {};
+    PictureHeader header;
+    PictureFormat format = PictureFormat::Unknown;
+    if (got >= 2 && magic[0] == 0xFF && magic[1] == 0xD8) {
+        header = ReadJpeg(source);
+        format = PictureFormat::Jpeg;
+    } else if (got >= 2 && magic[0] == 'B' && magic[1] == 'M') {
+        header = ReadBmp(source);
+        format = PictureFormat::Bmp;
+    } else if (got >= 4 && std::memcmp(magic, "GIF8", 4) == 0) {
+        header = ReadGif(source);
+        format = PictureFormat::Gif;
+    }
+    // A file that starts as one of these and breaks off keeps its format,
+    // unusable: no other reader is asked to make sense of it.
+    header.format = format;
+    return header;
 }
 
 PictureHeader ReadPictureHeader(const std::string& path)

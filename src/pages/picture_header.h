@@ -95,8 +95,8 @@ struct PictureHeader {
 };
 
 // Reads the header of a JPEG, BMP or GIF, deciding the format by the first
-// bytes. Unknown for any other content, and for a header that is cut off or
-// makes no sense (no size, a size of zero). For a JPEG that is decoded in
+// bytes; Unknown for any other content. A header that is cut off or makes
+// no sense (no size, a size of zero) keeps its format and is not Usable(). For a JPEG that is decoded in
 // several scans, the scans are counted through the whole file (a read of
 // the file without decoding it); for the others only the header is read.
 PictureHeader ReadPictureHeader(ByteSource& source);

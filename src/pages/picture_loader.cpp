@@ -88,6 +88,8 @@ bool PictureFile::Open(const std::string& path)
     path_ = path;
     DeviceByteSource source(file_);
     header_ = ReadPictureHeader(source);
+    if (header_.format != PictureFormat::Unknown && !header_.Usable())
+        return false;
     const bool toolkit = header_.format == PictureFormat::Unknown || header_.format == PictureFormat::Jpeg;
     if (!toolkit)
         return WithinBudget(header_, budget_);
