@@ -27,8 +27,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QBuffer>
-#include <QImageWriter>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -125,14 +123,8 @@ struct Scene {
     // encoders write it.
     static void WriteProgressivePhoto(const std::string& path, int w, int h)
     {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "jpeg");
-        writer.setQuality(90);
-        writer.setProgressiveScanWrite(true);
-        writer.write(marlowen::phototest::UprightScene(w, h));
-        marlowen::phototest::WriteBytes(path, bytes);
+        using namespace marlowen::phototest;
+        WriteBytes(path, Jpeg(UprightScene(w, h), 1, 90, true));
     }
     static void WriteBytes(const std::string& path, const QByteArray& bytes)
     {

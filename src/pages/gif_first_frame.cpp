@@ -13,7 +13,7 @@ GifFirstFrame::~GifFirstFrame() = default;
 
 std::unique_ptr<GifFirstFrame> ComposeGifFirstFrame(const std::string& path, const PictureBudget& budget)
 {
-    const PictureHeader header = ReadPictureHeader(path);
+    const PictureHeader header = ReadPictureHeader(path, budget);
     if (header.format != PictureFormat::Gif || !WithinBudget(header, budget))
         return nullptr;
     auto frame = std::make_unique<GifFirstFrame>();

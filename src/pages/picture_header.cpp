@@ -22,6 +22,15 @@ std::size_t StreamByteSource::ReadAt(std::uint64_t offset, void* buffer, std::si
     return std::fread(buffer, 1, count, file_);
 }
 
+std::size_t MemoryByteSource::ReadAt(std::uint64_t offset, void* buffer, std::size_t count)
+{
+    if (offset >= size_)
+        return 0;
+    const std::size_t n = std::min<std::size_t>(count, size_ - static_cast<std::size_t>(offset));
+    std::memcpy(buffer, data_ + offset, n);
+    return n;
+}
+
 ForwardReader::ForwardReader(ByteSource& source, std::uint64_t from) : source_(source), position_(from) {}
 
 int ForwardReader::Word()
@@ -123,7 +132,7 @@ std::uint64_t CoefficientBytes(std::int64_t width, std::int64_t height, const st
 // the end, counting the scans. Bytes between markers are skipped as the
 // decoder skips them; stuffed bytes (FF 00) and restart markers inside the
 // data are no markers.
-PictureHeader ReadJpeg(ByteSource& source)
+PictureHeader ReadJpeg(ByteSource& source, const PictureBudget& budget)
 {
     PictureHeader header;
     ForwardReader in(source, 0);
@@ -184,7 +193,13 @@ PictureHeader ReadJpeg(ByteSource& source)
                 header.wholePictureBuffered = progressive || inScan < static_cast<int>(comps.size());
                 if (!header.wholePictureBuffered)
                     break;  // one scan holds it all
+                // A picture refused for its size is not walked through.
+                const auto pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+                if (pixels > budget.pixels || CoefficientBytes(width, height, comps) > budget.bytes)
+                    break;
             }
+            if (scans > budget.scans)
+                break;  // too many already
             in.Skip(static_cast<std::uint64_t>(length) - 3);
             continue;
         }
@@ -241,14 +256,14 @@ PictureHeader ReadBmp(ByteSource& source)
 
 }  // namespace
 
-PictureHeader ReadPictureHeader(ByteSource& source)
+PictureHeader ReadPictureHeader(ByteSource& source, const PictureBudget& budget)
 {
     std::uint8_t magic[4] = {};
     const std::size_t got = source.ReadAt(0, magic, sizeof magic);
     PictureHeader header;
     PictureFormat format = PictureFormat::Unknown;
     if (got >= 2 && magic[0] == 0xFF && magic[1] == 0xD8) {
-        header = ReadJpeg(source);
+        header = ReadJpeg(source, budget);
         format = PictureFormat::Jpeg;
     } else if (got >= 2 && magic[0] == 'B' && magic[1] == 'M') {
         header = ReadBmp(source);
@@ -263,13 +278,13 @@ PictureHeader ReadPictureHeader(ByteSource& source)
     return header;
 }
 
-PictureHeader ReadPictureHeader(const std::string& path)
+PictureHeader ReadPictureHeader(const std::string& path, const PictureBudget& budget)
 {
     std::FILE* f = OpenRegularFileStream(path);
     if (!f)
         return {};
     StreamByteSource source(f);
-    const PictureHeader header = ReadPictureHeader(source);
+    const PictureHeader header = ReadPictureHeader(source, budget);
     std::fclose(f);
     return header;
 }

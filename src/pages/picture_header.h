@@ -23,6 +23,17 @@ public:
     virtual std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) = 0;
 };
 
+// A byte source over bytes in memory, which must outlive it.
+class MemoryByteSource : public ByteSource {
+public:
+    MemoryByteSource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override;
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+};
+
 // A byte source over an open stdio stream (positioned at will).
 class StreamByteSource : public ByteSource {
 public:
@@ -78,7 +89,8 @@ struct PictureHeader {
     // JPEG: whether the decoder must keep the coefficients of the whole
     // picture until the last scan (progressive files, and sequential ones
     // whose first scan does not hold every component), and the number of
-    // scans counted in such a file (1 for the others).
+    // scans counted in such a file, up to one more than the budget allows
+    // (1 for the others, and for one whose size is over the budget).
     bool wholePictureBuffered = false;
     std::int32_t scans = 0;
 
@@ -94,14 +106,6 @@ struct PictureHeader {
     bool Usable() const { return format != PictureFormat::Unknown && width > 0 && height > 0; }
 };
 
-// Reads the header of a JPEG, BMP or GIF, deciding the format by the first
-// bytes; Unknown for any other content. A header that is cut off or makes
-// no sense (no size, a size of zero) keeps its format and is not Usable(). For a JPEG that is decoded in
-// several scans, the scans are counted through the whole file (a read of
-// the file without decoding it); for the others only the header is read.
-PictureHeader ReadPictureHeader(ByteSource& source);
-PictureHeader ReadPictureHeader(const std::string& path);
-
 // The most a picture may ask of the decoder. A picture above it is not
 // decoded at all; the page and the viewer show the fallback picture.
 struct PictureBudget {
@@ -115,6 +119,16 @@ struct PictureBudget {
     // Memory for the decoder's buffers (PictureMemoryBudget()).
     std::uint64_t bytes = std::uint64_t{1} << 30;
 };
+
+// Reads the header of a JPEG, BMP or GIF, deciding the format by the first
+// bytes; Unknown for any other content. A header that is cut off or makes
+// no sense (no size, a size of zero) keeps its format and is not Usable().
+// For a JPEG decoded in several scans whose size and memory keep `budget`,
+// the scans are counted in a walk through the file (a plain read of it,
+// ended as soon as there are more scans than the budget allows); for the
+// others only the header is read.
+PictureHeader ReadPictureHeader(ByteSource& source, const PictureBudget& budget = {});
+PictureHeader ReadPictureHeader(const std::string& path, const PictureBudget& budget = {});
 
 // The memory one picture may take: 1 GiB, or a quarter of the machine's
 // memory when that is less. physicalBytes 0 means the machine's memory is

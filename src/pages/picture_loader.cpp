@@ -87,7 +87,7 @@ bool PictureFile::Open(const std::string& path)
         return false;
     path_ = path;
     DeviceByteSource source(file_);
-    header_ = ReadPictureHeader(source);
+    header_ = ReadPictureHeader(source, budget_);
     if (header_.format != PictureFormat::Unknown && !header_.Usable())
         return false;
     const bool toolkit = header_.format == PictureFormat::Unknown || header_.format == PictureFormat::Jpeg;

@@ -5,12 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <cstdlib>
 #include <cstring>
 
 #include "bmp_fixture.h"
+#include "photo_fixture.h"
 #include "pages/page_picture.h"
 #include "pages/picture_loader.h"
 
@@ -19,10 +18,7 @@ namespace {
 
 using namespace bmptest;
 
-struct Dir {
-    QTemporaryDir dir;
-    std::string Path(const std::string& name) const { return QDir(dir.path()).filePath(QString::fromStdString(name)).toStdString(); }
-};
+using Dir = phototest::ScratchDir;
 
 constexpr QRgb R = 0xFFFF0000u, G = 0xFF00FF00u, B = 0xFF0000FFu, W = 0xFFFFFFFFu, K = 0xFF000000u;
 

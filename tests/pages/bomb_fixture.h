@@ -6,11 +6,10 @@
 // allocates coefficient buffers for the whole promised picture (progressive)
 // before it notices that the data ran out.
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QImage>
-#include <QImageWriter>
-#include <cstdint>
+
+#include "photo_fixture.h"
 
 namespace marlowen::bombtest {
 
@@ -19,14 +18,7 @@ inline QByteArray SmallJpeg(bool progressive)
 {
     QImage img(64, 64, QImage::Format_RGB32);
     img.fill(qRgb(128, 128, 128));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(75);
-    writer.setProgressiveScanWrite(progressive);
-    writer.write(img);
-    return bytes;
+    return phototest::Jpeg(img, 0, 75, progressive);
 }
 
 // The offset of the frame header's marker (SOF0 to SOF15, not DHT, JPG or

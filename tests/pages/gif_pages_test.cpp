@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QTemporaryDir>
 
 #include "big_gif_fixture.h"
 #include "pages/gif_first_frame.h"
@@ -19,13 +17,7 @@ namespace {
 
 using namespace giftest;
 
-struct Dir {
-    QTemporaryDir dir;
-    std::string Path(const std::string& name) const
-    {
-        return QDir(dir.path()).filePath(QString::fromStdString(name)).toStdString();
-    }
-};
+using Dir = phototest::ScratchDir;
 
 QByteArray ToBytes(const Bytes& bytes)
 {

@@ -5,11 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QDir>
-#include <QImageWriter>
-#include <QTemporaryDir>
-#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -24,33 +19,11 @@ namespace {
 
 using namespace bombtest;
 
-struct Dir {
-    QTemporaryDir dir;
-    std::string Path(const std::string& name) const
-    {
-        return QDir(dir.path()).filePath(QString::fromStdString(name)).toStdString();
-    }
-};
-
-class MemorySource : public ByteSource {
-public:
-    explicit MemorySource(QByteArray bytes) : bytes_(std::move(bytes)) {}
-    std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override
-    {
-        if (offset >= static_cast<std::uint64_t>(bytes_.size()))
-            return 0;
-        const std::size_t n = std::min<std::size_t>(count, static_cast<std::size_t>(bytes_.size()) - offset);
-        std::memcpy(buffer, bytes_.constData() + offset, n);
-        return n;
-    }
-
-private:
-    QByteArray bytes_;
-};
+using Dir = phototest::ScratchDir;
 
 PictureHeader HeaderOf(const QByteArray& bytes)
 {
-    MemorySource source(bytes);
+    MemoryByteSource source(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
     return ReadPictureHeader(source);
 }
 
@@ -104,13 +77,15 @@ TEST(PictureHeaders, JpegHeadersTellSizeScansAndCoefficientMemory)
         // 64 x 64 at 4:2:0: 8 x 8 luminance blocks and 4 x 4 of each
         // chrominance, 128 bytes each.
         {"progressive", SmallJpeg(true), 64, 64, true, 10, (64 + 16 + 16) * 128},
-        {"40000 x 40000 progressive", JpegBomb(40000, 40000, true), 40000, 40000, true, 10, 4'800'000'000u},
+        // Over the budget by its size: not walked through for its scans.
+        {"40000 x 40000 progressive", JpegBomb(40000, 40000, true), 40000, 40000, true, 1, 4'800'000'000u},
         {"40000 x 40000 baseline", JpegBomb(40000, 40000, false), 40000, 40000, false, 1, 0},
         // Sequential, but one component a scan: kept whole like a
         // progressive picture. 100 x 50 at 4:2:0: 14 x 8 luminance blocks
         // (rounded up to whole MCUs), 7 x 4 of each chrominance.
         {"sequential, one component a scan", HandMadeJpeg(0xC0, 100, 50, 3), 100, 50, true, 3, (112 + 28 + 28) * 128},
-        {"progressive, 65 scans", HandMadeJpeg(0xC2, 100, 50, 65), 100, 50, true, 65, (112 + 28 + 28) * 128},
+        // Counted no further than one scan past the budget.
+        {"progressive, 80 scans", HandMadeJpeg(0xC2, 100, 50, 80), 100, 50, true, 65, (112 + 28 + 28) * 128},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,14 +218,7 @@ QByteArray ProgressivePhoto(int w, int h)
         for (int x = 0; x < w; ++x)
             line[x] = x < w / 12 && y < h / 12 ? qRgb(220, 30, 30) : c ^ ((x ^ y) & 7);
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(80);
-    writer.setProgressiveScanWrite(true);
-    writer.write(img);
-    return bytes;
+    return phototest::Jpeg(img, 0, 80, true);
 }
 
 TEST(PictureBudget, A100MegapixelProgressivePhotoStillShows)
