@@ -3,13 +3,13 @@
 # of seconds on a copy of its seeds, side by side. Exits non-zero when any
 # of them crashes; the crashing input is kept in the build folder's
 # fuzz-artifacts/, named after its fuzzer.
-#   fuzz/run.sh SECONDS [gif] [album]   (no name: gif alone; build folder:
-#                                        $BUILD_DIR, else build-fuzz)
+#   fuzz/run.sh SECONDS [gif] [album] [picture]   (no name: gif alone; build
+#                                       folder: $BUILD_DIR, else build-fuzz)
 # With KEEP_CORPUS=FOLDER the grown corpora are copied there at the end, a
 # folder per fuzzer (for timing single inputs after a long run).
 set -euo pipefail
 
-seconds=${1:?usage: fuzz/run.sh SECONDS [gif] [album]}
+seconds=${1:?usage: fuzz/run.sh SECONDS [gif] [album] [picture]}
 shift
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(gif)
@@ -21,7 +21,8 @@ for t in "${targets[@]}"; do
   case "$t" in
   gif) binaries+=(gif_fuzzer) ;;
   album) binaries+=(album_fuzzer album_fuzz_seeds) ;;
-  *) echo "fuzz/run.sh: no fuzzer named $t (gif or album)" >&2; exit 2 ;;
+  picture) binaries+=(picture_fuzzer picture_fuzz_seeds) ;;
+  *) echo "fuzz/run.sh: no fuzzer named $t (gif, album or picture)" >&2; exit 2 ;;
   esac
 done
 
@@ -60,6 +61,10 @@ seed() {
   album)
     # Albums saved by the program's own code, made afresh.
     "$build/fuzz/album_fuzz_seeds" "$work/album"
+    ;;
+  picture)
+    # Pictures of every kind the headers and the BMP decoder take, made afresh.
+    QT_QPA_PLATFORM=offscreen "$build/fuzz/picture_fuzz_seeds" "$work/picture"
     ;;
   esac
 }

@@ -10,7 +10,17 @@
 //    frame with the neighbouring spreads prepared, against
 //    turn/first_frame_unprepared (every page decoded in place);
 //  - viewer/first_paint: from the click on the page to the viewer's first
-//    paint, against reader/full_decode (decoding the photo at full size).
+//    paint, against reader/full_decode (decoding the photo at full size);
+//  - page/progressive_ours: a 24-megapixel progressive JPEG onto a page
+//    (its scans counted in a walk of the file first), against
+//    page/progressive_reader_scaled_decode;
+//  - page/gif_ours: a 2000 x 2000 GIF onto a page from the program's own
+//    decoder's first frame, against page/gif_toolkit (the toolkit's GIF
+//    reader and a smooth shrink, as GIF pages were made before);
+//  - tool/spread_bomb_*: marlowen-tool spread of a decompression bomb (a few
+//    hundred bytes of JPEG whose header promises 20000 to 40000 pixels a
+//    side), against tool/spread_600x400; each reports the process's peak
+//    memory as peak_MB.
 // Prints the ratios and the goals at the end.
 //
 // Runs on the offscreen platform unless a display is given.
@@ -27,18 +37,26 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 #include "../../tests/support/program_fixture.h"
 #include "album/album_file.h"
 #include "pages/page_cache.h"
 #include "pages/page_picture.h"
 #include "pages/picture_loader.h"
+#include "big_gif_fixture.h"
+#include "bomb_fixture.h"
 #include "photo_fixture.h"
 #include "../support/time_keeper.h"
 #include "viewer/form4.h"
@@ -56,8 +74,9 @@ double Seconds(clock_type::time_point since)
 // The photographs, written once.
 struct Scene {
     QTemporaryDir dir;
-    std::string landscape, portrait, small0, small1;
+    std::string landscape, portrait, small0, small1, progressive, gif;
     std::string photoAlbum, smallAlbum;
+    std::map<std::string, std::string> bombAlbums;  // by benchmark name
 
     std::string Path(const char* name) const { return QDir(dir.path()).filePath(name).toStdString(); }
 
@@ -72,6 +91,10 @@ struct Scene {
         WritePhoto(portrait, 4000, 6000, 6);  // stored 6000 x 4000, turned by EXIF
         WritePhoto(small0, 600, 400, 1);
         WritePhoto(small1, 600, 400, 1);
+        progressive = Path("progressive.jpg");
+        WriteProgressivePhoto(progressive, 6000, 4000);
+        gif = Path("big.gif");
+        WriteBytes(gif, marlowen::giftest::BigGif(2000, 250));
         photoAlbum = Path("photos.alb");
         smallAlbum = Path("small.alb");
         marlowen::Album photos, small;
@@ -82,6 +105,30 @@ struct Scene {
         small.Append("small1.jpg", folder);
         marlowen::WriteAlbumFile(photoAlbum, photos);
         marlowen::WriteAlbumFile(smallAlbum, small);
+        for (int side : {40000, 30000, 20000}) {
+            for (bool progressive : {true, false}) {
+                const std::string name =
+                    "tool/spread_bomb_" + std::to_string(side) + (progressive ? "_progressive" : "_baseline");
+                const std::string file = "bomb-" + std::to_string(side) + (progressive ? "-p" : "-b");
+                WriteBytes(Path((file + ".jpg").c_str()), marlowen::bombtest::JpegBomb(side, side, progressive));
+                marlowen::Album album;
+                album.Append(file + ".jpg", folder);
+                bombAlbums[name] = Path((file + ".alb").c_str());
+                marlowen::WriteAlbumFile(bombAlbums[name], album);
+            }
+        }
+    }
+
+    // A photograph stored progressive, as some cameras and most web
+    // encoders write it.
+    static void WriteProgressivePhoto(const std::string& path, int w, int h)
+    {
+        using namespace marlowen::phototest;
+        WriteBytes(path, Jpeg(UprightScene(w, h), 1, 90, true));
+    }
+    static void WriteBytes(const std::string& path, const QByteArray& bytes)
+    {
+        marlowen::phototest::WriteBytes(path, bytes);
     }
 };
 Scene* g_scene = nullptr;
@@ -120,6 +167,79 @@ void BM_PageFullDecode(benchmark::State& state)
         p.end();
         benchmark::DoNotOptimize(page);
     }
+}
+
+void BM_PageProgressive(benchmark::State& state, bool ours)
+{
+    for (auto _ : state) {
+        if (ours) {
+            QImage page = marlowen::RenderPage(g_scene->progressive, kLook);
+            benchmark::DoNotOptimize(page);
+        } else {
+            QImageReader reader(QString::fromStdString(g_scene->progressive));
+            reader.setScaledSize(QSize(750, 500));
+            QImage img = reader.read();
+            benchmark::DoNotOptimize(img);
+        }
+    }
+}
+
+void BM_PageGif(benchmark::State& state, bool ours)
+{
+    const marlowen::PageLook look{QSize(200, 150), 1.0, false, 0xFFFFFFFFu};
+    for (auto _ : state) {
+        if (ours) {
+            QImage page = marlowen::RenderPage(g_scene->gif, look);
+            benchmark::DoNotOptimize(page);
+        } else {
+            QImageReader reader(QString::fromStdString(g_scene->gif));
+            const QImage frame = reader.read().convertToFormat(QImage::Format_RGB32);
+            QImage page = frame.scaled(look.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            benchmark::DoNotOptimize(page);
+        }
+    }
+}
+
+// The peak memory of a process, told right: a child's peak counts the
+// memory of the process it was started from until it runs its own program,
+// so this benchmark starts itself again in this small mode, before it has
+// allocated anything, and that process starts the program to measure and
+// prints its peak in kilobytes. Returns the program's exit status.
+int PeakMemoryOf(char** argv)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execv(argv[0], argv);
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
+        return 127;
+    std::printf("%ld\n", usage.ru_maxrss);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 127;
+}
+constexpr const char* kPeakMemoryOf = "--peak-memory-of";
+
+// marlowen-tool spread as a process, its time and its peak memory.
+void BM_ToolSpreadPeak(benchmark::State& state, const std::string& name)
+{
+    const QString tool = QCoreApplication::applicationDirPath() + "/marlowen-tool";
+    const QString album = QString::fromStdString(g_scene->bombAlbums.at(name));
+    const QString out = QString::fromStdString(g_scene->Path("bomb.png"));
+    double peakMb = 0;
+    for (auto _ : state) {
+        const auto start = clock_type::now();
+        QProcess p;
+        p.start(QCoreApplication::applicationFilePath(), {kPeakMemoryOf, tool, "spread", album, "0", out});
+        if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+            state.SkipWithError("marlowen-tool spread failed");
+            return;
+        }
+        state.SetIterationTime(Seconds(start));
+        peakMb = std::max(peakMb, p.readAllStandardOutput().trimmed().toDouble() / 1024.0);
+    }
+    state.counters["peak_MB"] = peakMb;
 }
 
 void BM_ToolSpread(benchmark::State& state, bool photos)
@@ -254,9 +374,17 @@ void PrintRatios(const marlowen::bench::TimeKeeper& times)
         {"tool/spread_24mp", "tool/spread_600x400"},
         {"turn/first_frame_prepared", "turn/first_frame_unprepared"},
         {"viewer/first_paint", "reader/full_decode"},
+        {"page/progressive_ours", "page/progressive_reader_scaled_decode"},
+        {"page/gif_ours", "page/gif_toolkit"},
+        {"tool/spread_bomb_40000_progressive", "tool/spread_600x400"},
+        {"tool/spread_bomb_40000_baseline", "tool/spread_600x400"},
+        {"tool/spread_bomb_30000_progressive", "tool/spread_600x400"},
+        {"tool/spread_bomb_30000_baseline", "tool/spread_600x400"},
+        {"tool/spread_bomb_20000_progressive", "tool/spread_600x400"},
+        {"tool/spread_bomb_20000_baseline", "tool/spread_600x400"},
     }, /*cpu=*/false);
     std::printf("goals: page <= 1.3 x floor; tool spread <= 3 x small; first frame <= 20 ms; "
-                "viewer first paint < 150 ms\n");
+                "viewer first paint < 150 ms; a bomb's spread well under 1 s and 100 MB\n");
     for (const char* name : {"turn/first_frame_prepared", "viewer/first_paint"})
         if (times.Has(name))
             std::printf("  %-28s %8.1f ms\n", name, times.At(name).real);
@@ -266,6 +394,8 @@ void PrintRatios(const marlowen::bench::TimeKeeper& times)
 
 int main(int argc, char** argv)
 {
+    if (argc >= 3 && std::string(argv[1]) == kPeakMemoryOf)
+        return PeakMemoryOf(argv + 2);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -282,6 +412,17 @@ int main(int argc, char** argv)
         ->UseManualTime()->Unit(ms)->Iterations(4);
     benchmark::RegisterBenchmark("viewer/first_paint", BM_ViewerFirstPaint)->UseManualTime()->Unit(ms)->Iterations(6);
     benchmark::RegisterBenchmark("reader/full_decode", BM_FullDecode)->Unit(ms)->Iterations(3);
+    benchmark::RegisterBenchmark("page/progressive_ours", BM_PageProgressive, true)->Unit(ms)->MinTime(2.0);
+    benchmark::RegisterBenchmark("page/progressive_reader_scaled_decode", BM_PageProgressive, false)
+        ->Unit(ms)->MinTime(2.0);
+    benchmark::RegisterBenchmark("page/gif_ours", BM_PageGif, true)->Unit(ms)->MinTime(1.0);
+    benchmark::RegisterBenchmark("page/gif_toolkit", BM_PageGif, false)->Unit(ms)->MinTime(1.0);
+    for (int side : {40000, 30000, 20000})
+        for (const char* kind : {"_progressive", "_baseline"}) {
+            const std::string name = "tool/spread_bomb_" + std::to_string(side) + kind;
+            benchmark::RegisterBenchmark(name.c_str(), BM_ToolSpreadPeak, name)
+                ->UseManualTime()->Unit(ms)->Iterations(4);
+        }
 
     benchmark::Initialize(&argc, argv);
     auto scene = std::make_unique<Scene>();

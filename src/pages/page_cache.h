@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDateTime>
 #include <QFuture>
 #include <QImage>
 #include <QThreadPool>
@@ -20,7 +19,10 @@ namespace marlowen {
 //
 // At most `capacity` pages are kept, ready or being prepared; the least
 // recently used one goes first. A page is only used while its file is
-// unchanged (same size and modification time).
+// unchanged: the same file (device and inode), size, and modification and
+// change times to the nanosecond. Rewriting a picture in place with its date
+// kept, or making it readable with chmod, changes the change time; so a page
+// that could not be read is tried again once the file is different.
 class PageCache {
 public:
     explicit PageCache(int capacity = 8);
@@ -51,9 +53,13 @@ public:
     int Size() const { return static_cast<int>(entries_.size()); }
 
 private:
+    // What identifies a file's contents; all -1 when it cannot be stat'ed.
     struct Stamp {
+        std::int64_t device = -1;
+        std::int64_t inode = -1;
         std::int64_t bytes = -1;
-        QDateTime modified;
+        std::int64_t modifiedNs = -1;
+        std::int64_t changedNs = -1;
         bool operator==(const Stamp&) const = default;
     };
     struct Entry {

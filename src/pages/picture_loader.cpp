@@ -2,7 +2,11 @@
 
 #include <QImageReader>
 #include <algorithm>
+#include <memory>
 
+#include "pages/bmp_decoder.h"
+#include "pages/gif_first_frame.h"
+#include "pages/picture_header.h"
 #include "platform/canvas.h"
 #include "platform/picture_file.h"
 #include "platform/program_folder.h"
@@ -11,16 +15,20 @@ namespace marlowen {
 
 namespace {
 
-void Prepare(QImageReader& reader)
-{
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-}
+class DeviceByteSource final : public ByteSource {
+public:
+    explicit DeviceByteSource(QIODevice& device) : device_(device) {}
+    std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override
+    {
+        if (offset > static_cast<std::uint64_t>(INT64_MAX) || !device_.seek(static_cast<qint64>(offset)))
+            return 0;
+        const qint64 got = device_.read(static_cast<char*>(buffer), static_cast<qint64>(count));
+        return got > 0 ? static_cast<std::size_t>(got) : 0;
+    }
 
-bool TurnsSideways(const QImageReader& reader)
-{
-    return reader.transformation() & QImageIOHandler::TransformationRotate90;
-}
+private:
+    QIODevice& device_;
+};
 
 // The smallest size a JPEG decoder gives straight from the DCT (1/1, 1/2,
 // 1/4 or 1/8 of each side, rounded up) that still covers `want`.
@@ -35,74 +43,142 @@ QSize DctSize(QSize stored, QSize want)
     return best;
 }
 
-// A GIF's natural size is its logical screen, which the first frame is
-// composed on; Qt's reader does not report it from the header.
-QSize GifScreenSize(QImageReader& reader)
+QImage Shrunk(QImage img, QSize size)
 {
-    QIODevice* device = reader.device();
-    if (!device)
+    if (img.isNull())
         return {};
-    const QByteArray header = device->peek(10);
-    if (header.size() < 10 || !header.startsWith("GIF8"))
+    img = img.convertToFormat(QImage::Format_RGB32);
+    if (size.isValid() && img.size() != size)
+        img = img.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return img;
+}
+
+// A picture file opened for decoding. Its header is read by the program
+// before any decoder sees the file, and a picture that promises more than
+// the budget is not opened at all: it costs a look at its header.
+class PictureFile {
+public:
+    bool Open(const std::string& path);
+
+    // The natural size, upright.
+    QSize Natural() const;
+
+    // The picture, upright, at `size` (its shape is the caller's business),
+    // or at its natural size when `size` is invalid. Null when it cannot
+    // be decoded.
+    QImage Read(QSize size);
+
+private:
+    QSize Stored() const { return QSize(static_cast<int>(header_.width), static_cast<int>(header_.height)); }
+    QImage ReadBmp();
+    QImage ReadWithToolkit(QSize size);
+
+    std::string path_;
+    QFile file_;
+    PictureHeader header_;
+    PictureBudget budget_ = DefaultPictureBudget();
+    std::unique_ptr<QImageReader> reader_;  // JPEG and other formats
+    bool sideways_ = false;
+};
+
+bool PictureFile::Open(const std::string& path)
+{
+    if (path.empty() || !OpenRegularFile(file_, path))
+        return false;
+    path_ = path;
+    DeviceByteSource source(file_);
+    header_ = ReadPictureHeader(source, budget_);
+    if (header_.format != PictureFormat::Unknown && !header_.Usable())
+        return false;
+    const bool toolkit = header_.format == PictureFormat::Unknown || header_.format == PictureFormat::Jpeg;
+    if (!toolkit)
+        return WithinBudget(header_, budget_);
+    if (header_.format == PictureFormat::Jpeg && !WithinBudget(header_, budget_))
+        return false;
+    file_.seek(0);
+    reader_ = std::make_unique<QImageReader>(&file_);
+    reader_->setDecideFormatFromContent(true);
+    reader_->setAutoTransform(true);
+    const QSize stored = reader_->size();
+    if (!stored.isValid() || stored.isEmpty())
+        return false;
+    if (header_.format == PictureFormat::Unknown)
+        header_ = OtherPictureHeader(stored.width(), stored.height());
+    // The decoder must decode what the budget was checked against.
+    if (stored != Stored() || !WithinBudget(header_, budget_))
+        return false;
+    sideways_ = reader_->transformation() & QImageIOHandler::TransformationRotate90;
+    return true;
+}
+
+QSize PictureFile::Natural() const
+{
+    return sideways_ ? Stored().transposed() : Stored();
+}
+
+QImage PictureFile::Read(QSize size)
+{
+    switch (header_.format) {
+    case PictureFormat::Bmp:
+        return Shrunk(ReadBmp(), size);
+    case PictureFormat::Gif: {
+        const std::unique_ptr<GifFirstFrame> first = ComposeGifFirstFrame(path_, budget_);
+        return first ? Shrunk(first->picture, size) : QImage();
+    }
+    case PictureFormat::Jpeg:
+    case PictureFormat::Other:
+        return ReadWithToolkit(size);
+    case PictureFormat::Unknown:
+        break;
+    }
+    return {};
+}
+
+QImage PictureFile::ReadBmp()
+{
+    DeviceByteSource source(file_);
+    BmpLayout layout;
+    if (!ReadBmpLayout(source, layout) || layout.width != header_.width || layout.height != header_.height)
         return {};
-    const auto byte = [&header](int i) { return static_cast<int>(static_cast<unsigned char>(header[i])); };
-    return QSize(byte(6) | byte(7) << 8, byte(8) | byte(9) << 8);
+    QImage img(Stored(), QImage::Format_RGB32);
+    if (img.isNull())
+        return {};
+    DecodeBmp(source, layout, reinterpret_cast<std::uint32_t*>(img.bits()));
+    return img;
+}
+
+QImage PictureFile::ReadWithToolkit(QSize size)
+{
+    if (size.isValid() && !size.isEmpty() && reader_->supportsOption(QImageIOHandler::ScaledSize)) {
+        // The reader scales before it turns the picture upright.
+        const QSize want = sideways_ ? size.transposed() : size;
+        const QSize decode = DctSize(Stored(), want);
+        if (decode != Stored())
+            reader_->setScaledSize(decode);
+    }
+    return Shrunk(reader_->read(), size);
 }
 
 }  // namespace
 
 QImage ReadPicture(const std::string& path)
 {
-    QFile file;
-    if (!OpenRegularFile(file, path))
-        return {};
-    QImageReader reader(&file);
-    Prepare(reader);
-    QImage img = reader.read();
-    if (img.isNull())
-        return {};
-    return img.convertToFormat(QImage::Format_RGB32);
+    PictureFile file;
+    return file.Open(path) ? file.Read(QSize()) : QImage();
 }
 
 QSize PictureSize(const std::string& path)
 {
-    if (path.empty())
-        return {};
-    QFile file;
-    if (!OpenRegularFile(file, path))
-        return {};
-    QImageReader reader(&file);
-    Prepare(reader);
-    const QSize stored = reader.format() == "gif" ? GifScreenSize(reader) : reader.size();
-    if (!stored.isValid() || stored.isEmpty())
-        return {};
-    return TurnsSideways(reader) ? stored.transposed() : stored;
+    PictureFile file;
+    return file.Open(path) ? file.Natural() : QSize();
 }
 
 QImage ReadPictureScaled(const std::string& path, QSize size)
 {
-    if (path.empty() || size.isEmpty())
+    if (size.isEmpty())
         return {};
-    QFile file;
-    if (!OpenRegularFile(file, path))
-        return {};
-    QImageReader reader(&file);
-    Prepare(reader);
-    const QSize stored = reader.size();
-    if (stored.isValid() && !stored.isEmpty() && reader.supportsOption(QImageIOHandler::ScaledSize)) {
-        // The reader scales before it turns the picture upright.
-        const QSize want = TurnsSideways(reader) ? size.transposed() : size;
-        const QSize decode = DctSize(stored, want);
-        if (decode != stored)
-            reader.setScaledSize(decode);
-    }
-    QImage img = reader.read();
-    if (img.isNull())
-        return {};
-    img = img.convertToFormat(QImage::Format_RGB32);
-    if (img.size() != size)
-        img = img.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return img;
+    PictureFile file;
+    return file.Open(path) ? file.Read(size) : QImage();
 }
 
 bool LoadImageFile(Canvas& target, std::string& path)

@@ -8,20 +8,31 @@ namespace marlowen {
 
 class Canvas;
 
-// Reads a BMP, JPEG or GIF (first frame) file, deciding the format by the
-// file's content, upright as its EXIF orientation says. A null image means
-// the file could not be read.
+// Every picture is read the same way, wherever it is shown. The format is
+// decided by the file's content. The header is read first and checked
+// against the picture budget (picture_header.h): a picture that promises
+// more work or memory is never decoded and counts as unreadable, at the cost
+// of a look at its header. BMP files are decoded by the program's own
+// decoder (pixels a file leaves undefined are a fixed colour), GIF files by
+// its GIF decoder (the first frame, as the viewer composes it), JPEG and
+// other files by the toolkit's readers, upright as their EXIF orientation
+// says.
+
+// The picture at `path` at its natural size. A null image means the file
+// could not be read.
 QImage ReadPicture(const std::string& path);
 
 // The picture's natural size, upright, read from the file's header without
-// decoding it. Invalid when the header cannot be read.
+// decoding it. Invalid when the picture cannot be read (its header cannot,
+// or it is over the budget).
 QSize PictureSize(const std::string& path);
 
 // The picture at `path`, upright, at exactly `size` pixels (its shape is the
 // caller's business). The decoder is asked for the smallest size it serves
 // cheaply that is not smaller than `size` (JPEG decodes at 1/2, 1/4 or 1/8
 // straight from the DCT), and the rest is shrunk by area averaging, never by
-// sampling. A null image means the file could not be read.
+// sampling. A null image means the file could not be read. A BMP or a GIF
+// is decoded at its natural size and shrunk.
 QImage ReadPictureScaled(const std::string& path, QSize size);
 
 // Puts the image at `path` into `target` as its picture. An empty path

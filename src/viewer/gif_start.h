@@ -26,9 +26,10 @@ struct GifStart {
     std::int32_t firstDelay = 0;             // hundredths of a second
 };
 
-// Opens the GIF at `path` and composes its first frame, whose picture may
-// take at most `budget` bytes. Null when the file is no GIF, holds no frame
-// that can be decoded, or its first frame does not fit in the budget.
+// Opens the GIF at `path` and composes its first frame, as its page does
+// (ComposeGifFirstFrame), with `budget` bytes for the decoder. Null when the
+// file is no GIF, its header does not keep the budget, or it holds no frame
+// that can be decoded.
 std::unique_ptr<GifStart> StartGif(const std::string& path, std::uint64_t budget);
 
 }  // namespace marlowen

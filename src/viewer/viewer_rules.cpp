@@ -4,10 +4,6 @@
 #include <cctype>
 #include <cmath>
 
-#if defined(__unix__) || defined(__APPLE__)
-#include <unistd.h>
-#endif
-
 namespace marlowen {
 
 bool IsGifPath(const std::string& path)
@@ -22,21 +18,7 @@ bool IsGifPath(const std::string& path)
 
 std::uint64_t FrameTableBudget(std::uint64_t physicalBytes)
 {
-    constexpr std::uint64_t kOneGiB = std::uint64_t{1} << 30;
-    if (physicalBytes == 0)
-        return kOneGiB;
-    return std::min(kOneGiB, physicalBytes / 4);
-}
-
-std::uint64_t PhysicalMemoryBytes()
-{
-#if defined(_SC_PHYS_PAGES) && defined(_SC_PAGESIZE)
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    if (pages > 0 && pageSize > 0)
-        return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
-#endif
-    return 0;
+    return PictureMemoryBudget(physicalBytes);
 }
 
 int UsableWindowExtent(std::int32_t pixels, int designPixels, int screenPixels)

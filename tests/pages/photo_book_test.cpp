@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -14,6 +15,7 @@
 #include "../support/wait.h"
 #include "pages/page_cache.h"
 #include "pages/picture_loader.h"
+#include "file_change.h"
 #include "photo_fixture.h"
 #include "platform/program_folder.h"
 #include "viewer/form4.h"
@@ -110,17 +112,32 @@ TEST(PhotoPages, NeighbouringSpreadsArePreparedAfterEachTurn)
 
 TEST(PhotoPages, APreparedPageIsNotShownOnceItsFileChanged)
 {
-    ProgramFixture f;
-    f.MakeAlbum(4);
-    f.form3->Command3_Click();
-    QCoreApplication::processEvents();
-    f.app.pages.WaitForIdle();
-    // Entry 3 was prepared; now the file is replaced by a larger picture.
-    QImage other(50, 30, QImage::Format_RGB32);
-    other.fill(qRgb(1, 2, 3));
-    ASSERT_TRUE(other.save(QString::fromStdString(f.scratch.Path("entry3.bmp"))));
-    f.form2->Command1_Click();
-    EXPECT_EQ(f.RightPageCentre(), qRgb(1, 2, 3));
+    for (bool sameLengthAndDate : {false, true}) {
+        SCOPED_TRACE(sameLengthAndDate ? "same length, date kept" : "a larger picture");
+        ProgramFixture f;
+        f.MakeAlbum(4);
+        f.form3->Command3_Click();
+        QCoreApplication::processEvents();
+        f.app.pages.WaitForIdle();
+        // Entry 3 was prepared; now the file gets another picture.
+        const std::string path = f.scratch.Path("entry3.bmp");
+        ASSERT_TRUE(f.app.pages.IsReady(path, f.form2->CurrentPageLook()));
+        QImage other(sameLengthAndDate ? 40 : 50, 30, QImage::Format_RGB32);
+        other.fill(qRgb(1, 2, 3));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(other.save(&buffer, "BMP"));
+        if (sameLengthAndDate) {
+            ASSERT_TRUE(filetest::WaitForChangeClock(path));
+            ASSERT_EQ(static_cast<qint64>(std::filesystem::file_size(path)), bytes.size());
+            ASSERT_TRUE(filetest::RewriteKeepingDate(path, bytes));
+        } else {
+            ASSERT_TRUE(WriteBytes(path, bytes));
+        }
+        f.form2->Command1_Click();
+        EXPECT_EQ(f.RightPageCentre(), qRgb(1, 2, 3));
+    }
 }
 
 QRect Available()

@@ -8,9 +8,11 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
+#include <QTemporaryDir>
 #include <QTransform>
 #include <cmath>
 #include <cstdint>
@@ -85,20 +87,31 @@ inline QByteArray ExifOrientationSegment(int orientation)
     return segment + payload;
 }
 
-// JPEG bytes of `stored`, tagged with `orientation` (0: no EXIF at all).
-inline QByteArray Jpeg(const QImage& stored, int orientation, int quality = 90)
+// JPEG bytes of `stored`, tagged with `orientation` (0: no EXIF at all),
+// baseline or progressive.
+inline QByteArray Jpeg(const QImage& stored, int orientation, int quality = 90, bool progressive = false)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(quality);
+    writer.setProgressiveScanWrite(progressive);
     writer.write(stored);
     buffer.close();
     if (orientation > 0)
         bytes.insert(2, ExifOrientationSegment(orientation));  // right after SOI
     return bytes;
 }
+
+// A scratch folder that goes with the test.
+struct ScratchDir {
+    QTemporaryDir dir;
+    std::string Path(const std::string& name) const
+    {
+        return QDir(dir.path()).filePath(QString::fromStdString(name)).toStdString();
+    }
+};
 
 inline bool WriteBytes(const std::string& path, const QByteArray& bytes)
 {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImageReader>
@@ -14,6 +15,7 @@
 #include "pages/page_fitting.h"
 #include "pages/page_picture.h"
 #include "pages/picture_loader.h"
+#include "file_change.h"
 #include "photo_fixture.h"
 
 namespace marlowen {
@@ -260,6 +262,69 @@ TEST(PageCache, AChangedFileIsReadAgain)
     wider.fill(qRgb(0, 0, 200));
     ASSERT_TRUE(wider.save(QString::fromStdString(path)));
     EXPECT_EQ(cache.Take(path, Look()).pixel(100, 75), qRgb(0, 0, 200));
+}
+
+QByteArray BmpOf(QRgb color)
+{
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "BMP");
+    return bytes;
+}
+
+// Changes that keep the file's name, length and modification time: only
+// the change time (and for a replacement, the inode) tells them.
+TEST(PageCache, AFileChangedWithItsLengthAndDateKeptIsReadAgain)
+{
+    using namespace filetest;
+    const QRgb red = qRgb(200, 0, 0), blue = qRgb(0, 0, 200);
+    enum class Change { Rewritten, Replaced, MadeReadable };
+    for (Change change : {Change::Rewritten, Change::Replaced, Change::MadeReadable}) {
+        SCOPED_TRACE(static_cast<int>(change));
+        Dir d;
+        const std::string path = d.Path("p.bmp");
+        ASSERT_TRUE(WriteBytes(path, BmpOf(red)));
+        PageCache cache;
+        PermissionsHold permissions;
+        if (change == Change::MadeReadable) {
+            ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+            ASSERT_FALSE(Readable(path)) << "the test cannot make the file unreadable";
+            EXPECT_TRUE(cache.Take(path, Look()).isNull());
+        } else {
+            EXPECT_EQ(cache.Take(path, Look()).pixel(100, 75), red);
+        }
+        ASSERT_TRUE(WaitForChangeClock(path));
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        switch (change) {
+        case Change::Rewritten:
+            ASSERT_TRUE(RewriteKeepingDate(path, BmpOf(blue)));
+            break;
+        case Change::Replaced: {
+            // Saved beside it and renamed over it, as editors save.
+            const std::string other = d.Path("p.bmp.new");
+            ASSERT_TRUE(WriteBytes(other, BmpOf(blue)));
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, other.c_str(), times, 0), 0);
+            ASSERT_EQ(::rename(other.c_str(), path.c_str()), 0);
+            break;
+        }
+        case Change::MadeReadable:
+            ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+            break;
+        }
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        ASSERT_EQ(after.st_size, before.st_size);
+        ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        const QImage page = cache.Take(path, Look());
+        ASSERT_FALSE(page.isNull());
+        EXPECT_EQ(page.pixel(100, 75), change == Change::MadeReadable ? red : blue);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,61 @@
+// libFuzzer target for the picture headers and the BMP decoder: everything
+// the program learns of a picture before the budget lets a decoder near it,
+// and the decoder it owns. For each input:
+//   - the header is read; a usable one has a size above zero, and the
+//     memory it promises matches its kind;
+//   - a BMP whose header keeps a small budget is decoded: every pixel comes
+//     out opaque (defined by the file or the fill colour), and two decodes
+//     of the same bytes are equal.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "pages/bmp_decoder.h"
+#include "pages/picture_header.h"
+
+namespace {
+
+using namespace marlowen;
+
+void Check(bool ok, const char* what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "picture_fuzzer: %s\n", what);
+        __builtin_trap();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    MemoryByteSource source(data, size);
+    const PictureHeader header = ReadPictureHeader(source);
+    if (!header.Usable())
+        return 0;
+    Check(header.width > 0 && header.height > 0, "usable header without a size");
+    Check(header.scans >= 1, "usable header without a scan");
+    if (header.format == PictureFormat::Jpeg && !header.wholePictureBuffered)
+        Check(header.decoderBytes == 0, "a one-scan JPEG promises coefficient memory");
+    if (header.format != PictureFormat::Bmp)
+        return 0;
+
+    PictureBudget small;
+    small.pixels = 1 << 20;
+    small.bytes = 16u << 20;
+    if (!WithinBudget(header, small))
+        return 0;
+    BmpLayout layout;
+    Check(ReadBmpLayout(source, layout), "a usable BMP header has no layout");
+    Check(layout.width == header.width && layout.height == header.height, "layout and header disagree");
+    const auto pixels = static_cast<std::size_t>(layout.width * layout.height);
+    std::vector<std::uint32_t> first(pixels, 0), second(pixels, 0x12345678u);
+    DecodeBmp(source, layout, first.data());
+    DecodeBmp(source, layout, second.data());
+    for (std::size_t i = 0; i < pixels; ++i)
+        Check((first[i] >> 24) == 0xFF, "a pixel left undefined");
+    Check(first == second, "two decodes of the same bytes differ");
+    return 0;
+}

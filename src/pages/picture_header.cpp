@@ -1,0 +1,336 @@
+#include "pages/picture_header.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <unistd.h>
+#endif
+
+#include "pages/bmp_decoder.h"
+#include "platform/regular_file.h"
+
+namespace marlowen {
+
+std::size_t StreamByteSource::ReadAt(std::uint64_t offset, void* buffer, std::size_t count)
+{
+    if (!file_ || offset > static_cast<std::uint64_t>(INT64_MAX) ||
+        std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0)
+        return 0;
+    return std::fread(buffer, 1, count, file_);
+}
+
+std::size_t MemoryByteSource::ReadAt(std::uint64_t offset, void* buffer, std::size_t count)
+{
+    if (offset >= size_)
+        return 0;
+    const std::size_t n = std::min<std::size_t>(count, size_ - static_cast<std::size_t>(offset));
+    std::memcpy(buffer, data_ + offset, n);
+    return n;
+}
+
+ForwardReader::ForwardReader(ByteSource& source, std::uint64_t from) : source_(source), position_(from) {}
+
+int ForwardReader::Word()
+{
+    const int hi = Byte();
+    const int lo = Byte();
+    return hi < 0 || lo < 0 ? -1 : hi << 8 | lo;
+}
+
+void ForwardReader::Skip(std::uint64_t count)
+{
+    const std::uint64_t inBuffer = std::min<std::uint64_t>(count, size_ - at_);
+    at_ += static_cast<std::size_t>(inBuffer);
+    // Whether anything is left beyond is found by the next read.
+    position_ += count - inBuffer;
+}
+
+bool ForwardReader::SkipPastFF()
+{
+    for (;;) {
+        if (at_ == size_ && !Fill())
+            return false;
+        const void* ff = std::memchr(buffer_.data() + at_, 0xFF, size_ - at_);
+        if (ff) {
+            at_ = static_cast<std::size_t>(static_cast<const std::uint8_t*>(ff) - buffer_.data()) + 1;
+            return true;
+        }
+        at_ = size_;
+    }
+}
+
+bool ForwardReader::Fill()
+{
+    size_ = source_.ReadAt(position_, buffer_.data(), buffer_.size());
+    position_ += size_;
+    at_ = 0;
+    return size_ > 0;
+}
+
+std::uint64_t PictureHeader::Pixels() const
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+}
+
+namespace {
+
+// Bytes of a picture in the screen's format, 32 bits a pixel.
+std::uint64_t PictureBytes(std::int64_t width, std::int64_t height)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    return std::uint64_t{4} * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+}
+
+bool IsFrameMarker(int m)
+{
+    // SOF0 to SOF15, but for DHT (C4), JPG (C8) and DAC (CC).
+    return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
+}
+
+bool IsProgressive(int m)
+{
+    return m == 0xC2 || m == 0xC6 || m == 0xCA || m == 0xCE;
+}
+
+struct JpegComponent {
+    int h = 1, v = 1;
+};
+
+std::int64_t DivUp(std::int64_t a, std::int64_t b)
+{
+    return (a + b - 1) / b;
+}
+
+// The coefficient buffers a decoder keeps for the whole picture: for each
+// component its 8 x 8 blocks, rounded up to whole MCUs, 64 coefficients of
+// 2 bytes each.
+std::uint64_t CoefficientBytes(std::int64_t width, std::int64_t height, const std::vector<JpegComponent>& comps)
+{
+    int maxH = 1, maxV = 1;
+    for (const JpegComponent& c : comps) {
+        maxH = std::max(maxH, c.h);
+        maxV = std::max(maxV, c.v);
+    }
+    std::uint64_t bytes = 0;
+    for (const JpegComponent& c : comps) {
+        const std::int64_t blocksW = DivUp(DivUp(width * c.h, maxH), 8);
+        const std::int64_t blocksH = DivUp(DivUp(height * c.v, maxV), 8);
+        bytes += static_cast<std::uint64_t>(DivUp(blocksW, c.h) * c.h) *
+                 static_cast<std::uint64_t>(DivUp(blocksH, c.v) * c.v) * 128u;
+    }
+    return bytes;
+}
+
+// Walks the markers from the start of the file up to the first scan, and
+// for a file decoded in several scans on through the entropy-coded data to
+// the end, counting the scans. Bytes between markers are skipped as the
+// decoder skips them; stuffed bytes (FF 00) and restart markers inside the
+// data are no markers.
+PictureHeader ReadJpeg(ByteSource& source, const PictureBudget& budget)
+{
+    PictureHeader header;
+    ForwardReader in(source, 0);
+    if (in.Byte() != 0xFF || in.Byte() != 0xD8)
+        return {};
+    bool haveFrame = false;
+    bool progressive = false;
+    std::int64_t width = 0, height = 0;
+    std::vector<JpegComponent> comps;
+    int scans = 0;
+    for (;;) {
+        if (!in.SkipPastFF())
+            break;
+        int m = in.Byte();
+        while (m == 0xFF)
+            m = in.Byte();
+        if (m < 0)
+            break;
+        if (m == 0x00 || m == 0x01 || (m >= 0xD0 && m <= 0xD7))
+            continue;  // a stuffed byte, TEM or a restart marker: no segment
+        if (m == 0xD8)
+            return {};  // a second start of image
+        if (m == 0xD9)
+            break;  // end of image
+        const int length = in.Word();
+        if (length < 2)
+            return {};
+        if (IsFrameMarker(m)) {
+            if (haveFrame || length < 8)
+                return {};
+            in.Byte();  // sample precision
+            height = in.Word();
+            width = in.Word();
+            const int count = in.Byte();
+            if (height <= 0 || width <= 0 || count <= 0 || length != 8 + 3 * count)
+                return {};  // a height given later (DNL) is not supported by the decoder either
+            for (int i = 0; i < count; ++i) {
+                in.Byte();  // component id
+                const int sampling = in.Byte();
+                in.Byte();  // quantisation table
+                JpegComponent c{sampling >> 4, sampling & 15};
+                if (sampling < 0 || c.h < 1 || c.h > 4 || c.v < 1 || c.v > 4)
+                    return {};
+                comps.push_back(c);
+            }
+            haveFrame = true;
+            progressive = IsProgressive(m);
+            continue;
+        }
+        if (m == 0xDA) {
+            if (!haveFrame)
+                return {};
+            const int inScan = in.Byte();
+            if (inScan < 1)
+                return {};
+            ++scans;
+            if (scans == 1) {
+                header.wholePictureBuffered = progressive || inScan < static_cast<int>(comps.size());
+                if (!header.wholePictureBuffered)
+                    break;  // one scan holds it all
+                // A picture refused for its size is not walked through.
+                const auto pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+                if (pixels > budget.pixels || CoefficientBytes(width, height, comps) > budget.bytes)
+                    break;
+            }
+            if (scans > budget.scans)
+                break;  // too many already
+            in.Skip(static_cast<std::uint64_t>(length) - 3);
+            continue;
+        }
+        in.Skip(static_cast<std::uint64_t>(length) - 2);
+    }
+    if (!haveFrame || scans == 0)
+        return {};
+    header.format = PictureFormat::Jpeg;
+    header.width = width;
+    header.height = height;
+    header.scans = scans;
+    header.decoderBytes = header.wholePictureBuffered ? CoefficientBytes(width, height, comps) : 0;
+    return header;
+}
+
+int Le16(const std::uint8_t* p)
+{
+    return p[0] | p[1] << 8;
+}
+
+PictureHeader ReadGif(ByteSource& source)
+{
+    std::uint8_t b[10];
+    if (source.ReadAt(0, b, sizeof b) != sizeof b)
+        return {};
+    PictureHeader header;
+    header.format = PictureFormat::Gif;
+    header.width = Le16(b + 6);
+    header.height = Le16(b + 8);
+    if (header.width <= 0 || header.height <= 0)
+        return {};
+    // The screen the renderer composes on (3 bytes a pixel), the colour
+    // indices of a first frame as large, and the picture handed on.
+    header.decoderBytes = header.Pixels() * (3 + 1 + 4);
+    header.scans = 1;
+    return header;
+}
+
+PictureHeader ReadBmp(ByteSource& source)
+{
+    BmpLayout layout;
+    if (!ReadBmpLayout(source, layout))
+        return {};
+    PictureHeader header;
+    header.format = PictureFormat::Bmp;
+    header.width = layout.width;
+    header.height = layout.height;
+    header.topDown = layout.topDown;
+    header.scans = 1;
+    // The picture at full size, and one stored row.
+    header.decoderBytes = PictureBytes(layout.width, layout.height) + layout.stride;
+    return header;
+}
+
+}  // namespace
+
+PictureHeader ReadPictureHeader(ByteSource& source, const PictureBudget& budget)
+{
+    std::uint8_t magic[4] = {};
+    const std::size_t got = source.ReadAt(0, magic, sizeof magic);
+    PictureHeader header;
+    PictureFormat format = PictureFormat::Unknown;
+    if (got >= 2 && magic[0] == 0xFF && magic[1] == 0xD8) {
+        header = ReadJpeg(source, budget);
+        format = PictureFormat::Jpeg;
+    } else if (got >= 2 && magic[0] == 'B' && magic[1] == 'M') {
+        header = ReadBmp(source);
+        format = PictureFormat::Bmp;
+    } else if (got >= 4 && std::memcmp(magic, "GIF8", 4) == 0) {
+        header = ReadGif(source);
+        format = PictureFormat::Gif;
+    }
+    // A file that starts as one of these and breaks off keeps its format,
+    // unusable: no other reader is asked to make sense of it.
+    header.format = format;
+    return header;
+}
+
+PictureHeader ReadPictureHeader(const std::string& path, const PictureBudget& budget)
+{
+    std::FILE* f = OpenRegularFileStream(path);
+    if (!f)
+        return {};
+    StreamByteSource source(f);
+    const PictureHeader header = ReadPictureHeader(source, budget);
+    std::fclose(f);
+    return header;
+}
+
+std::uint64_t PictureMemoryBudget(std::uint64_t physicalBytes)
+{
+    constexpr std::uint64_t kOneGiB = std::uint64_t{1} << 30;
+    if (physicalBytes == 0)
+        return kOneGiB;
+    return std::min(kOneGiB, physicalBytes / 4);
+}
+
+std::uint64_t PhysicalMemoryBytes()
+{
+#if defined(_SC_PHYS_PAGES) && defined(_SC_PAGESIZE)
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0)
+        return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+#endif
+    return 0;
+}
+
+PictureBudget DefaultPictureBudget()
+{
+    static const std::uint64_t bytes = PictureMemoryBudget(PhysicalMemoryBytes());
+    PictureBudget budget;
+    budget.bytes = bytes;
+    return budget;
+}
+
+bool WithinBudget(const PictureHeader& header, const PictureBudget& budget)
+{
+    return header.Usable() && header.Pixels() <= budget.pixels && header.scans <= budget.scans &&
+           header.decoderBytes <= budget.bytes;
+}
+
+PictureHeader OtherPictureHeader(std::int64_t width, std::int64_t height)
+{
+    PictureHeader header;
+    header.format = PictureFormat::Other;
+    header.width = width;
+    header.height = height;
+    header.scans = 1;
+    header.decoderBytes = PictureBytes(width, height);
+    return header;
+}
+
+}  // namespace marlowen

@@ -1,0 +1,151 @@
+#pragma once
+
+// What a picture's header promises, read before any decoder sees the file,
+// and the budget a picture must keep to be decoded at all. Every picture
+// comes from outside: a file of a few hundred bytes can promise a
+// 40000 x 40000 progressive JPEG, for which a decoder that believes it
+// allocates gigabytes and works for a minute before it finds the data gone.
+// No Qt here: the tool, the tests and the fuzzers use it alone.
+
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <cstdint>
+#include <string>
+
+namespace marlowen {
+
+// Where a header is read from. ReadAt gives the number of bytes it read,
+// fewer than asked at the end of the file (and 0 past it).
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    virtual std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) = 0;
+};
+
+// A byte source over bytes in memory, which must outlive it.
+class MemoryByteSource : public ByteSource {
+public:
+    MemoryByteSource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override;
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+};
+
+// A byte source over an open stdio stream (positioned at will).
+class StreamByteSource : public ByteSource {
+public:
+    explicit StreamByteSource(std::FILE* file) : file_(file) {}
+    std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override;
+
+private:
+    std::FILE* file_;
+};
+
+// Reads a source forwards from an offset through a buffer: walking a whole
+// file costs a plain read of it.
+class ForwardReader {
+public:
+    ForwardReader(ByteSource& source, std::uint64_t from);
+    ForwardReader(const ForwardReader&) = delete;
+    ForwardReader& operator=(const ForwardReader&) = delete;
+
+    // The next byte, or -1 at the end.
+    int Byte()
+    {
+        if (at_ == size_ && !Fill())
+            return -1;
+        return buffer_[at_++];
+    }
+    // The next two bytes, big-endian; -1 at the end.
+    int Word();
+    void Skip(std::uint64_t count);
+    // Skips to the next 0xFF byte and past it; false at the end.
+    bool SkipPastFF();
+
+private:
+    bool Fill();
+
+    ByteSource& source_;
+    std::array<std::uint8_t, 64 * 1024> buffer_{};
+    std::uint64_t position_;  // of the byte after the buffer's contents
+    std::size_t size_ = 0;
+    std::size_t at_ = 0;
+};
+
+// Other: a format only the toolkit's readers know, of which only the size
+// is known (the program's own artwork, for one).
+enum class PictureFormat { Unknown, Jpeg, Bmp, Gif, Other };
+
+struct PictureHeader {
+    PictureFormat format = PictureFormat::Unknown;
+    // The stored size in pixels, both sides above zero for a usable header.
+    // For a GIF, the logical screen the frames are composed on.
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+
+    // JPEG: whether the decoder must keep the coefficients of the whole
+    // picture until the last scan (progressive files, and sequential ones
+    // whose first scan does not hold every component), and the number of
+    // scans counted in such a file, up to one more than the budget allows
+    // (1 for the others, and for one whose size is over the budget).
+    bool wholePictureBuffered = false;
+    std::int32_t scans = 0;
+
+    // BMP: rows stored from the top down (a negative height in the file).
+    bool topDown = false;
+
+    // The memory the decoder needs for the picture, apart from a picture
+    // it is asked to scale down to: a JPEG's coefficient buffers, the
+    // full-size picture a BMP or a GIF is decoded into (and a GIF's screen).
+    std::uint64_t decoderBytes = 0;
+
+    std::uint64_t Pixels() const;
+    bool Usable() const { return format != PictureFormat::Unknown && width > 0 && height > 0; }
+};
+
+// The most a picture may ask of the decoder. A picture above it is not
+// decoded at all; the page and the viewer show the fallback picture.
+struct PictureBudget {
+    // Stored pixels: 256 megapixels (16384 x 16384, or a 200-megapixel
+    // phone photograph with room to spare). Every pixel is work for the
+    // decoder, even one it is asked to scale down.
+    std::uint64_t pixels = std::uint64_t{1} << 28;
+    // Scans of a JPEG decoded in several (progressive): each walks the
+    // whole picture again. Encoders write about ten.
+    std::int32_t scans = 64;
+    // Memory for the decoder's buffers (PictureMemoryBudget()).
+    std::uint64_t bytes = std::uint64_t{1} << 30;
+};
+
+// Reads the header of a JPEG, BMP or GIF, deciding the format by the first
+// bytes; Unknown for any other content. A header that is cut off or makes
+// no sense (no size, a size of zero) keeps its format and is not Usable().
+// For a JPEG decoded in several scans whose size and memory keep `budget`,
+// the scans are counted in a walk through the file (a plain read of it,
+// ended as soon as there are more scans than the budget allows); for the
+// others only the header is read.
+PictureHeader ReadPictureHeader(ByteSource& source, const PictureBudget& budget = {});
+PictureHeader ReadPictureHeader(const std::string& path, const PictureBudget& budget = {});
+
+// The memory one picture may take: 1 GiB, or a quarter of the machine's
+// memory when that is less. physicalBytes 0 means the machine's memory is
+// not known. The viewer keeps all frames of a GIF in the same budget.
+std::uint64_t PictureMemoryBudget(std::uint64_t physicalBytes);
+
+// The machine's physical memory in bytes, 0 when it cannot be told.
+std::uint64_t PhysicalMemoryBytes();
+
+// The budget on this machine.
+PictureBudget DefaultPictureBudget();
+
+// Whether a usable header keeps the budget.
+bool WithinBudget(const PictureHeader& header, const PictureBudget& budget);
+
+// The header of a picture in another format, as far as it is known: its
+// size, and the picture of that size it is decoded into.
+PictureHeader OtherPictureHeader(std::int64_t width, std::int64_t height);
+
+}  // namespace marlowen
