@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "book/form1.h"
-#include "book/program.h"
+#include "state/program.h"
 #include "platform/canvas.h"
 #include "platform/events.h"
 #include "platform/twips.h"

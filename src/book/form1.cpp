@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <filesystem>
 
-#include "book/program.h"
+#include "state/program.h"
 #include "pages/picture_loader.h"
 #include "platform/blits.h"
 #include "platform/canvas.h"
@@ -54,6 +54,7 @@ Form1::Form1(Program& program)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), app_(program)
 {
     setObjectName("Form1");
+    app_.book = this;
     setWindowTitle("Marlowen");
     const QImage icon = ReadPicture(ArtPath("icon.png"));
     if (!icon.isNull())
@@ -164,6 +165,24 @@ void Form1::SetCounter(int index)
     if (isVisible())
         UpdateMask();
     Label3->repaint();
+}
+
+void Form1::ShowSpread()
+{
+    const ProgramState& s = app_.state;
+    Form2& f2 = *app_.form2;
+    PagESQ->SetPicture(f2.LoadEntry(s.CurrentIndex - 1));
+    PagDIR->SetPicture(f2.LoadEntry(s.CurrentIndex));
+    f2.StripR(PagDIR->Drawing());
+    f2.StripL(PagESQ->Drawing());
+    PagDIR->Refresh();
+    PagESQ->Refresh();
+}
+
+void Form1::BringToFront()
+{
+    activateWindow();
+    setFocus();
 }
 
 void Form1::RecountCounter()

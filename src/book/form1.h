@@ -3,17 +3,18 @@
 #include <QRegion>
 #include <QWidget>
 
+#include "state/program.h"
+
 class QLabel;
 class QLineEdit;
 
 namespace marlowen {
 
-struct Program;
 class Canvas;
 
 // The book window: a borderless window whose key-coloured background is
 // see-through, so that only the open book remains on the desktop.
-class Form1 : public QWidget {
+class Form1 : public QWidget, public BookPages {
     Q_OBJECT
 public:
     explicit Form1(Program& program);
@@ -30,19 +31,22 @@ public:
     // it at once. Every command that shows a spread counts the total the
     // same way: the album's real entries, that is the setups list without
     // the empty entry the book keeps at its end.
-    void SetCounter(int index);
+    void SetCounter(int index) override;
+    // The spread whose right page is CurrentIndex, with its strips ("Ok").
+    void ShowSpread() override;
+    void BringToFront() override;
     // Once the album has grown under the book: the counter keeps the index
     // it shows and counts the new total. Nothing while no spread is shown.
-    void RecountCounter();
+    void RecountCounter() override;
     // Whether a spread has been shown (by "Ok" or a turn), and the entry on
     // its right page: what the counter shows.
-    bool ShowsSpread() const { return spreadShown_; }
-    int CounterIndex() const { return counterIndex_; }
+    bool ShowsSpread() const override { return spreadShown_; }
+    int ShownIndex() const override { return counterIndex_; }
 
     // Renders an entry onto the right or the left page, with the page's
     // binding strip, and shows it.
-    void RenderRightPage(int entry);
-    void RenderLeftPage(int entry);
+    void RenderRightPage(int entry) override;
+    void RenderLeftPage(int entry) override;
 
     // The club: places the setups window beside the book and shows it
     // modally.

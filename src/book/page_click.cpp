@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "book/form1.h"
-#include "book/program.h"
+#include "state/program.h"
 #include "pages/picture_loader.h"
 #include "platform/program_folder.h"
 #include "platform/twips.h"

@@ -8,7 +8,7 @@
 
 #include "album/album_model.h"
 #include "book/form1.h"
-#include "book/program.h"
+#include "state/program.h"
 #include "pages/completeness.h"
 #include "scan/folder_tree.h"
 #include "setup/album_list_box.h"
@@ -151,13 +151,13 @@ void DropOnBook(Program& program, const std::vector<std::string>& paths)
         if (selected >= 0)
             list.SetListIndex(selected);
     }
-    Form1& book = *program.form1;
+    BookPages& book = *program.book;
     if (added == 0 || !book.ShowsSpread())
         return;
     // A page of the spread on screen at or past the old end showed the
     // fallback picture (the empty entry, or no entry at all); its entry now
     // names a dropped picture, which the page shows, as a click on it opens.
-    const int right = book.CounterIndex();
+    const int right = book.ShownIndex();
     if (right >= firstNew)
         book.RenderRightPage(right);
     if (right - 1 >= firstNew)

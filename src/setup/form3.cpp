@@ -20,7 +20,7 @@
 
 #include "album/album_file.h"
 #include "book/form1.h"
-#include "book/program.h"
+#include "state/program.h"
 #include "pages/completeness.h"
 #include "pages/picture_loader.h"
 #include "platform/canvas.h"
@@ -362,18 +362,10 @@ void Form3::Command3_Click()
     if (s.CurrentIndex == 0)
         s.CurrentIndex = 1;
 
-    Form1& book = *app_.form1;
-    Form2& f2 = *app_.form2;
-    book.PagESQ->SetPicture(f2.LoadEntry(s.CurrentIndex - 1));
-    book.PagDIR->SetPicture(f2.LoadEntry(s.CurrentIndex));
-    f2.StripR(book.PagDIR->Drawing());
-    f2.StripL(book.PagESQ->Drawing());
-    book.PagDIR->Refresh();
-    book.PagESQ->Refresh();
-
+    BookPages& book = *app_.book;
+    book.ShowSpread();
     hide();
-    book.activateWindow();
-    book.setFocus();
+    book.BringToFront();
 
     // A full album has no room for the trailing empty entry; the counter
     // counts every real entry all the same.

@@ -3,7 +3,7 @@
 #include <QApplication>
 
 #include "book/form1.h"
-#include "book/program.h"
+#include "state/program.h"
 #include "shell/splash_window.h"
 #include "setup/form3.h"
 #include "turn/form2.h"

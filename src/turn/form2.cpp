@@ -5,7 +5,7 @@
 #include <QTimer>
 
 #include "book/form1.h"
-#include "book/program.h"
+#include "state/program.h"
 #include "pages/page_fitting.h"
 #include "pages/picture_loader.h"
 #include "platform/blits.h"
@@ -46,6 +46,7 @@ Form2::Form2(Program& program, QWidget* owner)
     hide();
 
     Img_Orig = MakeCanvas(this, false);
+    app_.Img_Orig = Img_Orig;
     Place(Img_Orig, 0, 0, 930, 885);
     Img_Orig->SetAutoSize(true);
 

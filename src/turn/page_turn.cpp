@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "book/form1.h"
-#include "book/program.h"
+#include "state/program.h"
 #include "pages/picture_loader.h"
 #include "platform/blits.h"
 #include "platform/program_folder.h"

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <new>
 
-#include "book/program.h"
+#include "state/program.h"
 #include "gif/bmp_renderer.h"
 #include "gif/gif_image.h"
 #include "gif/gif_playback.h"
@@ -22,7 +22,6 @@
 #include "platform/program_folder.h"
 #include "platform/twips.h"
 #include "platform/window_drag.h"
-#include "turn/form2.h"
 #include "viewer/gif_start.h"
 #include "viewer/viewer_rules.h"
 
@@ -126,8 +125,8 @@ void Form4::Form_Load()
         // The still image is kept as it is now. The book decoded it at the
         // window's device pixels; its picture keeps them on a high-resolution
         // screen, where its drawing has the program's pixels only.
-        if (app_.form2) {
-            const Canvas& orig = *app_.form2->Img_Orig;
+        if (app_.Img_Orig) {
+            const Canvas& orig = *app_.Img_Orig;
             still_ = orig.HasPicture() ? orig.Picture() : orig.Drawing();
             if (orig.HasPicture()) {
                 stillPath_ = app_.state.ViewPath;
@@ -449,9 +448,9 @@ void Form4::Form_KeyDown(int keyCode)
 // clipboard. Img_Orig keeps the copy, and so does a still image's redraw.
 void Form4::CopyToClipboard()
 {
-    if (!app_.form2)
+    if (!app_.Img_Orig)
         return;
-    Canvas& orig = *app_.form2->Img_Orig;
+    Canvas& orig = *app_.Img_Orig;
     const int w = ScaleWidth(), h = ScaleHeight();
     orig.SetSize(w, h);
     orig.Cls();

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "book/form1.h"
-#include "book/program.h"
+#include "state/program.h"
 #include "setup/album_list_box.h"
 #include "setup/form3.h"
 #include "turn/form2.h"
