@@ -64,9 +64,10 @@ sanitized_tests() {
 
 stage "unit, widget, packaging and end-to-end tests" ctest --test-dir "$build" --output-on-failure --timeout 600
 stage "core tests under ASan and UBSan" sanitized_tests
-# A minute of fuzzing the GIF decoder and the album reader, side by side,
+# A minute of fuzzing the GIF decoder, the album reader and the picture
+# headers with the BMP decoder, side by side,
 # each on its seeds; last, so that a finding never hides the other results.
-stage "fuzzing (60 s)" env BUILD_DIR="$PWD/build-fuzz" fuzz/run.sh 60 gif album
+stage "fuzzing (60 s)" env BUILD_DIR="$PWD/build-fuzz" fuzz/run.sh 60 gif album picture
 
 echo
 echo "Summary:"
