@@ -3,7 +3,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollBar>
 #include <cmath>
 
 #include "book/form1.h"
@@ -11,8 +10,6 @@
 #include "platform/canvas.h"
 #include "platform/events.h"
 #include "platform/twips.h"
-#include "setup/album_list_box.h"
-#include "setup/form3.h"
 #include "turn/form2.h"
 
 namespace marlowen {
@@ -59,28 +56,27 @@ void Form1::keyPressEvent(QKeyEvent* e)
 void Form1::Form_KeyDown(int keyCode, bool shift)
 {
     ProgramState& s = app_.state;
-    QScrollBar* bar = app_.form3->VScroll1;
     switch (keyCode) {
     case 27:
         CloseViewer();
         break;
     case 33:
-        bar->setValue(s.RollStep < 100 ? -(s.RollStep + 1) : -s.RollStep);
+        s.SetRollStep(s.RollStep < 100 ? s.RollStep + 1 : s.RollStep);
         break;
     case 34:
-        bar->setValue(s.RollStep > 1 ? -(s.RollStep - 1) : -s.RollStep);
+        s.SetRollStep(s.RollStep > 1 ? s.RollStep - 1 : s.RollStep);
         break;
     case 37:
-        shift ? Command1_Click(1) : app_.form2->Command1_Click();
+        shift ? Command1_Click(1) : turn_->Command1_Click();
         break;
     case 38:
-        shift ? Command1_Click(3) : app_.form2->Command1_Click();
+        shift ? Command1_Click(3) : turn_->Command1_Click();
         break;
     case 39:
-        shift ? Command1_Click(0) : app_.form2->Command2_Click();
+        shift ? Command1_Click(0) : turn_->Command2_Click();
         break;
     case 40:
-        shift ? Command1_Click(2) : app_.form2->Command2_Click();
+        shift ? Command1_Click(2) : turn_->Command2_Click();
         break;
     default:
         break;
@@ -100,7 +96,7 @@ void Form1::Command1_Click(int index)
     if (!allowed)
         return;
     const auto [dW, dP, dH] = kSteps[index];
-    Form2& f2 = *app_.form2;
+    Form2& f2 = *turn_;
 
     Grow(Label3, 0, 0, 0, dH);
     Grow(Text1, 0, 0, 0, dH);
@@ -131,7 +127,7 @@ void Form1::Command1_Click(int index)
 
 void Form1::Label3_DblClick()
 {
-    Text1->setText(QString::number(app_.form3->List1->ListIndex()));
+    Text1->setText(QString::number(app_.state.albumList.ListIndex()));
     Text1->show();
     UpdateMask();  // the box reaches below the cover
     Text1->setFocus();
@@ -152,10 +148,10 @@ bool Form1::Text1_KeyPress(int& keyAscii)
         return false;
     }
     const double v = LeadingNumber(Text1->text());
-    if (v < app_.form3->List1->ListCount() && keyAscii == 13) {
+    if (v < app_.state.albumList.ListCount() && keyAscii == 13) {
         keyAscii = 0;
         app_.state.CurrentIndex = static_cast<int16_t>(RoundHalfEven(v - 2));
-        app_.form2->Command1_Click();
+        turn_->Command1_Click();
         Text1->hide();
         UpdateMask();
         setFocus();

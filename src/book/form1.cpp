@@ -24,7 +24,6 @@
 #include "platform/twips.h"
 #include "platform/window_drag.h"
 #include "setup/album_drop.h"
-#include "setup/album_list_box.h"
 #include "setup/form3.h"
 #include "turn/form2.h"
 
@@ -106,6 +105,15 @@ Form1::Form1(Program& program)
     Label1->installEventFilter(this);
 
     Form_Load();
+
+    // Made once the book's own controls are, so that the turn layer lies
+    // over all of them.
+    turn_ = new Form2(app_, this,
+                      TurnBook{PagDIR, PagESQ, [this](int index) { SetCounter(index); },
+                               [this](const QRegion& layer) { SetLayerMask(layer); }});
+    setups_ = new Form3(app_, this);
+    // Drops on the pages still read the setups window's file types here.
+    app_.form3 = setups_;
 }
 
 void Form1::Form_Load()
@@ -114,7 +122,7 @@ void Form1::Form_Load()
     pal.setColor(QPalette::Window, QColor::fromRgb(kKeyColor));
     setPalette(pal);
     setAutoFillBackground(true);
-    app_.state.RollStep = 5;
+    app_.state.SetRollStep(5);
 
     // Centred on the screen when first shown.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -150,7 +158,7 @@ void Form1::SetLayerMask(const QRegion& layer)
 
 void Form1::SetCounter(int index)
 {
-    const AlbumListBox& list = *app_.form3->List1;
+    const AlbumListModel& list = app_.state.albumList;
     int total = list.ListCount();
     // A full album has no room for the empty last entry: then every item
     // is a real entry.
@@ -170,7 +178,7 @@ void Form1::SetCounter(int index)
 void Form1::ShowSpread()
 {
     const ProgramState& s = app_.state;
-    Form2& f2 = *app_.form2;
+    Form2& f2 = *turn_;
     PagESQ->SetPicture(f2.LoadEntry(s.CurrentIndex - 1));
     PagDIR->SetPicture(f2.LoadEntry(s.CurrentIndex));
     f2.StripR(PagDIR->Drawing());
@@ -193,7 +201,7 @@ void Form1::RecountCounter()
 
 void Form1::RenderRightPage(int entry)
 {
-    Form2& f2 = *app_.form2;
+    Form2& f2 = *turn_;
     PagDIR->SetPicture(f2.LoadEntry(entry));
     f2.StripR(PagDIR->Drawing());
     PagDIR->Refresh();
@@ -201,7 +209,7 @@ void Form1::RenderRightPage(int entry)
 
 void Form1::RenderLeftPage(int entry)
 {
-    Form2& f2 = *app_.form2;
+    Form2& f2 = *turn_;
     PagESQ->SetPicture(f2.LoadEntry(entry));
     f2.StripL(PagESQ->Drawing());
     PagESQ->Refresh();
@@ -233,7 +241,7 @@ void Form1::Form_Resize()
 
 void Form1::StartupWork()
 {
-    Form2& f2 = *app_.form2;
+    Form2& f2 = *turn_;
     f2.PlaceOverOwner();
     f2.show();
 
@@ -243,7 +251,7 @@ void Form1::StartupWork()
     PagDIR->Refresh();
     PagESQ->Refresh();
 
-    app_.form3->SetFolder(FolderListStart());
+    setups_->SetFolder(FolderListStart());
 
     ProgramState& s = app_.state;
     s.StartAlbum = ReadLastAlbum();
@@ -253,8 +261,8 @@ void Form1::StartupWork()
     if (!s.StartAlbum.empty()) {
         std::error_code ec;
         // An album that cannot be read leaves the book as without one.
-        if (std::filesystem::is_regular_file(s.StartAlbum, ec) && app_.form3->Cmd_Open(s.StartAlbum))
-            app_.form3->Command3_Click();
+        if (std::filesystem::is_regular_file(s.StartAlbum, ec) && setups_->Cmd_Open(s.StartAlbum))
+            setups_->Command3_Click();
     } else {
         Label2_Click();
     }
@@ -282,7 +290,7 @@ void Form1::closeEvent(QCloseEvent* e)
 
 void Form1::Label2_Click()
 {
-    Form3& f3 = *app_.form3;
+    Form3& f3 = *setups_;
     const double left = WindowLeft(this);
     const double top = WindowTop(this);
     double setupTop = static_cast<float>(ScreenHeightTwips()) / 2.0f > top ? top + 1000 : top - 3000;
@@ -316,7 +324,7 @@ void Form1::mouseReleaseEvent(QMouseEvent*)
     // The turn layer lies inside the book and has moved with it; it is put
     // in place again all the same, as the drag ends.
     if (s.Dragging)
-        app_.form2->PlaceOverOwner();
+        turn_->PlaceOverOwner();
     s.Dragging = false;
     releaseMouse();
 }

@@ -11,6 +11,8 @@ class QLineEdit;
 namespace marlowen {
 
 class Canvas;
+class Form2;
+class Form3;
 
 // The book window: a borderless window whose key-coloured background is
 // see-through, so that only the open book remains on the desktop.
@@ -18,6 +20,11 @@ class Form1 : public QWidget, public BookPages {
     Q_OBJECT
 public:
     explicit Form1(Program& program);
+
+    // The book's own windows: the turn layer over it and the setups window,
+    // made with the book and closed with it.
+    Form2* Turn() const { return turn_; }
+    Form3* Setups() const { return setups_; }
 
     QLabel* Image2;      // the picture of the open book
     Canvas* PagESQ;      // left page
@@ -101,6 +108,8 @@ private:
     void Text1_GotFocus();
 
     Program& app_;
+    Form2* turn_ = nullptr;
+    Form3* setups_ = nullptr;
     bool startupQueued_ = false;
     bool startupDone_ = false;
     bool spreadShown_ = false;

@@ -12,8 +12,8 @@
 #include "state/program.h"
 #include "pages/picture_loader.h"
 #include "platform/program_folder.h"
+#include "platform/canvas.h"
 #include "platform/twips.h"
-#include "turn/form2.h"
 #include "viewer/form4.h"
 #include "viewer/gif_start.h"
 #include "viewer/viewer_rules.h"
@@ -86,7 +86,7 @@ void OpenInViewer(Program& app, Form1& book, int index)
     const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
 
     s.ViewPath = s.album.FullPath(index);
-    Canvas& orig = *app.form2->Img_Orig;
+    Canvas& orig = *app.Img_Orig;
     // A GIF's first frame comes from the decoder that will play it, which
     // keeps it, so that it is decoded once and shows with the window. A file
     // that decoder cannot start on is read as any other picture.

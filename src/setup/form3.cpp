@@ -195,8 +195,8 @@ void Form3::BuildControls(QWidget* panel)
     VScroll1->setRange(-100, -1);
     VScroll1->setSingleStep(1);
     VScroll1->setPageStep(1);
-    VScroll1->setValue(-5);
-    Label2 = new QLabel("5", panel);
+    VScroll1->setValue(-app_.state.RollStep);
+    Label2 = new QLabel(QString::number(app_.state.RollStep), panel);
     Label2->setGeometry(rightX + rightW - 52, top, 52, rowHeight);
     Label2->setFrameShape(QFrame::Box);
     Label2->setAlignment(Qt::AlignCenter);
@@ -231,6 +231,7 @@ void Form3::BuildControls(QWidget* panel)
 
     Aspect = new QCheckBox(panel);
     Aspect->setGeometry(rightX, okTop + 2, 18, rowHeight);
+    Aspect->setChecked(app_.state.AspectRate);
     Label1[3] = MakeLabel(panel, "Aspect Rate", QRect(rightX + 18, okTop + 2, 80, rowHeight));
     Command3 = MakeButton(panel, "Ok", QRect(rightX + rightW - 52, okTop, 52, okHeight));
 
@@ -241,6 +242,11 @@ void Form3::BuildControls(QWidget* panel)
     connect(Command2, &QPushButton::clicked, this, &Form3::Command2_Click);
     connect(List1, &AlbumListBox::Click, this, &Form3::List1_Click);
     connect(VScroll1, &QScrollBar::valueChanged, this, &Form3::VScroll1_Change);
+    // The roll step and "Aspect Rate" are the program's: the book's keys
+    // change the step too, and the controls follow whoever changed them.
+    connect(&app_.state, &ProgramState::RollStepChanged, VScroll1, [this](int step) { VScroll1->setValue(-step); });
+    connect(Aspect, &QCheckBox::toggled, &app_.state, &ProgramState::SetAspectRate);
+    connect(&app_.state, &ProgramState::AspectRateChanged, Aspect, &QCheckBox::setChecked);
     connect(Command3, &QPushButton::clicked, this, &Form3::Command3_Click);
 }
 
@@ -349,7 +355,7 @@ void Form3::List1_KeyDown(int keyCode, bool)
 void Form3::VScroll1_Change()
 {
     Label2->setText(QString::number(std::abs(VScroll1->value())));
-    app_.state.RollStep = static_cast<int16_t>(Label2->text().toInt());
+    app_.state.SetRollStep(std::abs(VScroll1->value()));
 }
 
 // --- Showing the album --------------------------------------------------

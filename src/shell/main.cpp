@@ -5,8 +5,6 @@
 #include "book/form1.h"
 #include "state/program.h"
 #include "shell/splash_window.h"
-#include "setup/form3.h"
-#include "turn/form2.h"
 
 int main(int argc, char* argv[])
 {
@@ -24,12 +22,8 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     marlowen::Program app;
+    // The book makes its turn layer and its setups window.
     marlowen::Form1 form1(app);
-    marlowen::Form2 form2(app, &form1);
-    marlowen::Form3 form3(app, &form1);
-    app.form1 = &form1;
-    app.form2 = &form2;
-    app.form3 = &form3;
     for (const QString& arg : QApplication::arguments().mid(1))
         app.arguments.push_back(arg.toStdString());
 

@@ -12,8 +12,6 @@
 namespace marlowen {
 
 class Canvas;
-class Form1;
-class Form2;
 class Form3;
 
 // What the book offers the windows below it: they ask it to show a spread
@@ -51,9 +49,7 @@ public:
 struct Program {
     ProgramState state;
     BookPages* book = nullptr;   // the book's pages, once the book is made
-    Form1* form1 = nullptr;  // the book
-    Form2* form2 = nullptr;  // the turn overlay with the work canvases
-    Form3* form3 = nullptr;  // the setups window, created on first use
+    Form3* form3 = nullptr;  // the setups window, made by the book
     QPointer<QWidget> form4;  // the image viewer while it is open (deletes itself on close)
 
     // The picture handed to the viewer, at the size its window opens at:

@@ -1,10 +1,9 @@
 #include "turn/form2.h"
 
-#include <QCheckBox>
 #include <QPalette>
 #include <QTimer>
+#include <utility>
 
-#include "book/form1.h"
 #include "state/program.h"
 #include "pages/page_fitting.h"
 #include "pages/picture_loader.h"
@@ -12,8 +11,6 @@
 #include "platform/color_key.h"
 #include "platform/program_folder.h"
 #include "platform/twips.h"
-#include "setup/album_list_box.h"
-#include "setup/form3.h"
 
 namespace marlowen {
 
@@ -34,8 +31,8 @@ Canvas* MakeCanvas(QWidget* parent, bool visible)
 
 }  // namespace
 
-Form2::Form2(Program& program, QWidget* owner)
-    : QWidget(owner), app_(program)
+Form2::Form2(Program& program, QWidget* owner, TurnBook book)
+    : QWidget(owner), app_(program), book_(std::move(book))
 {
     setObjectName("Form2");
     // Clicks and keys are the book's: the layer only shows the turn.
@@ -117,8 +114,8 @@ void Form2::UpdateMask(Canvas* changed)
 
 void Form2::ApplyLayerMask()
 {
-    if (auto* book = qobject_cast<Form1*>(parentWidget()))
-        book->SetLayerMask(isVisible() ? drawn_[0] + drawn_[1] : QRegion());
+    if (book_.SetLayerMask)
+        book_.SetLayerMask(isVisible() ? drawn_[0] + drawn_[1] : QRegion());
 }
 
 void Form2::Stretch()
@@ -126,7 +123,7 @@ void Form2::Stretch()
     Img_stretch->SetSize(Trabalho->ScaleWidth(), Trabalho->ScaleHeight());
     Img_stretch->ClearPicture();
     Img_stretch->Cls();
-    const bool aspect = app_.form3 && app_.form3->Aspect->isChecked();
+    const bool aspect = app_.state.AspectRate;
     if (!DrawFitted(Img_stretch->Drawing(), Img_Orig->Picture(), aspect)) {
         // Nothing to fit (an empty name, a failed load): fit the fallback
         // picture instead, once.
@@ -177,7 +174,7 @@ PageLook Form2::CurrentPageLook() const
     PageLook look;
     look.size = QSize(Trabalho->ScaleWidth(), Trabalho->ScaleHeight());
     look.ratio = Trabalho->Ratio();
-    look.aspect = app_.form3 && app_.form3->Aspect->isChecked();
+    look.aspect = app_.state.AspectRate;
     look.background = Img_stretch->BackColor();
     return look;
 }
@@ -186,7 +183,7 @@ void Form2::PrefetchAround()
 {
     prefetchPosted_ = false;
     const ProgramState& s = app_.state;
-    const int count = app_.form3 ? app_.form3->List1->ListCount() : s.album.Count();
+    const int count = s.albumList.ListCount();
     std::vector<std::string> paths;
     // The next spread first: reading goes forward more often than back.
     for (int k : {s.CurrentIndex + 2, s.CurrentIndex + 1, s.CurrentIndex - 2, s.CurrentIndex - 3})

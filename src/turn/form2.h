@@ -3,6 +3,7 @@
 #include <QRegion>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <string>
 
 #include "pages/page_picture.h"
@@ -11,6 +12,19 @@
 namespace marlowen {
 
 struct Program;
+
+// What the book hands its turn as it makes it: the two pages the sheet is
+// turned over, the page counter and the book's see-through outline. The
+// turn draws on these and knows nothing else of the book.
+struct TurnBook {
+    Canvas* PagDIR = nullptr;  // right page
+    Canvas* PagESQ = nullptr;  // left page
+    // Sets the page counter to an index over the album's total.
+    std::function<void(int index)> SetCounter;
+    // What the turn canvases show, in the book's coordinates: the book's
+    // see-through outline takes it in.
+    std::function<void(const QRegion& layer)> SetLayerMask;
+};
 
 // The turn window: a see-through layer exactly over the book, owned by it.
 // It holds the hidden work canvases of page rendering and the two visible
@@ -25,7 +39,7 @@ struct Program;
 class Form2 : public QWidget {
     Q_OBJECT
 public:
-    Form2(Program& program, QWidget* owner);
+    Form2(Program& program, QWidget* owner, TurnBook book);
 
     Canvas* Img_Orig;     // the picture handed to the viewer, at the size its window opens at
     Canvas* Img_stretch;  // the image fitted to one page
@@ -70,6 +84,7 @@ private:
     bool prefetchPosted_ = false;
 
     Program& app_;
+    TurnBook book_;
     std::array<QRegion, 2> drawn_;  // the non-key pixels of each turn canvas, in the book's coordinates
 };
 

@@ -3,19 +3,15 @@
 // the other. The turn runs to its end without yielding; input that arrives
 // meanwhile waits in the queue.
 
-#include <QLabel>
 #include <chrono>
 #include <optional>
 #include <exception>
 #include <thread>
 
-#include "book/form1.h"
 #include "state/program.h"
 #include "pages/picture_loader.h"
 #include "platform/blits.h"
 #include "platform/program_folder.h"
-#include "setup/album_list_box.h"
-#include "setup/form3.h"
 #include "turn/form2.h"
 #include "turn/turn_geometry.h"
 
@@ -75,8 +71,8 @@ void DrawHalf(Form2& f, Canvas& canvas, Shape shape, const std::vector<int>& xs,
 void Form2::Command1_Click()
 {
     ProgramState& s = app_.state;
-    Form1& book = *app_.form1;
-    AlbumListBox& list = *app_.form3->List1;
+    TurnBook& book = book_;
+    AlbumListModel& list = s.albumList;
     if (s.CurrentIndex + 2 > list.ListCount() - 1)
         return;
 
@@ -127,8 +123,8 @@ void Form2::Command1_Click()
 void Form2::Command2_Click()
 {
     ProgramState& s = app_.state;
-    Form1& book = *app_.form1;
-    AlbumListBox& list = *app_.form3->List1;
+    TurnBook& book = book_;
+    AlbumListModel& list = s.albumList;
     if (s.CurrentIndex < 2)
         return;
 

@@ -111,7 +111,7 @@ TEST(Setups, ControlsStandOnWhiteInsideAGreyRoundedFrame)
 {
     ProgramFixture f;
     QWidget* panel = f.form3->List1->parentWidget();
-    ASSERT_NE(panel, f.form3.get());
+    ASSERT_NE(panel, f.form3);
     const QImage look = panel->grab().toImage();
     const int middle = look.width() / 2;
     // The frame runs 3 pixels inside the panel; below the picture (280
@@ -674,11 +674,11 @@ TEST(Setups, ExitEndsTheProgramFromInsideTheModalWindow)
 {
     ProgramFixture f;
     bool modalReturned = false;
-    QTimer::singleShot(0, f.form3.get(), [&] {
+    QTimer::singleShot(0, f.form3, [&] {
         f.form3->exec();
         modalReturned = true;
     });
-    QTimer::singleShot(100, f.form3.get(), [&] { f.form3->Exit->trigger(); });
+    QTimer::singleShot(100, f.form3, [&] { f.form3->Exit->trigger(); });
     QTimer failsafe;
     failsafe.setSingleShot(true);
     QObject::connect(&failsafe, &QTimer::timeout, [] { QCoreApplication::exit(3); });

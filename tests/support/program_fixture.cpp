@@ -44,11 +44,8 @@ ProgramFixture::ProgramFixture()
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(scratch.Path("settings")));
     QSettings(QSettings::NativeFormat, QSettings::UserScope, "Brisvane", "Brisvane").clear();
     form1 = std::make_unique<Form1>(app);
-    form2 = std::make_unique<Form2>(app, form1.get());
-    form3 = std::make_unique<Form3>(app, form1.get());
-    app.form1 = form1.get();
-    app.form2 = form2.get();
-    app.form3 = form3.get();
+    form2 = form1->Turn();
+    form3 = form1->Setups();
 }
 
 ProgramFixture::~ProgramFixture()
@@ -56,8 +53,8 @@ ProgramFixture::~ProgramFixture()
     modalWatcher_.stop();
     if (app.form4)
         delete app.form4.data();
-    form3.reset();
-    form2.reset();
+    form3 = nullptr;
+    form2 = nullptr;
     form1.reset();
     QSettings(QSettings::NativeFormat, QSettings::UserScope, "Brisvane", "Brisvane").clear();
 }
@@ -90,7 +87,7 @@ void ProgramFixture::StartBook()
         // Only a setups window the program waits on (in its own event loop)
         // is dismissed; one a test shows itself stays until the test is done.
         const bool waitedOn = QThread::currentThread()->loopLevel() > 0;
-        if (waitedOn && form3->isVisible() && QApplication::activeModalWidget() == form3.get()) {
+        if (waitedOn && form3->isVisible() && QApplication::activeModalWidget() == form3) {
             setupsShownModally = true;
             ++setupsModalShows;
             setupsModalFrame = form3->frameGeometry();

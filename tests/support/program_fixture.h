@@ -57,8 +57,8 @@ public:
 
     Program app;
     std::unique_ptr<Form1> form1;
-    std::unique_ptr<Form2> form2;
-    std::unique_ptr<Form3> form3;
+    Form2* form2 = nullptr;  // the book's turn layer
+    Form3* form3 = nullptr;  // the book's setups window
     ScratchFolder scratch;
     bool setupsShownModally = false;
     int setupsModalShows = 0;
