@@ -4,6 +4,7 @@
 
 #include "book/form1.h"
 #include "state/program.h"
+#include "shell/about_box.h"
 #include "shell/splash_window.h"
 #include "setup/form3.h"
 #include "turn/form2.h"
@@ -30,6 +31,7 @@ int main(int argc, char* argv[])
     app.form1 = &form1;
     app.form2 = &form2;
     app.form3 = &form3;
+    app.ShowAbout = [](QWidget* owner) { marlowen::frmAbout::ShowModal(owner); };
     for (const QString& arg : QApplication::arguments().mid(1))
         app.arguments.push_back(arg.toStdString());
 
