@@ -12,7 +12,6 @@
 #include "platform/events.h"
 #include "platform/program_folder.h"
 #include "platform/twips.h"
-#include "setup/album_list_box.h"
 
 namespace marlowen {
 
@@ -48,10 +47,9 @@ bool IsSizeCharacter(QChar c)
 
 }  // namespace
 
-Form5::Form5(QWidget* owner, ProgramState& state, AlbumListBox& List1, std::string rootFolder)
+Form5::Form5(QWidget* owner, ProgramState& state, std::string rootFolder)
     : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       state_(state),
-      List1_(List1),
       rootFolder_(std::move(rootFolder))
 {
     setWindowTitle(QStringLiteral("Scanner"));
@@ -169,7 +167,7 @@ void Form5::Scan_Click()
     Command1->show();
 
     if (!Check2->isChecked()) {
-        List1_.Clear();
+        state_.albumList.Clear();
         state_.album.EntryFolders.ClearAll();
         state_.CurrentIndex = 0;
     }
@@ -184,7 +182,8 @@ void Form5::Scan_Click()
         [this](const std::string& name, const std::string& folder) {
             // The last place of the list is kept for the empty entry "Ok"
             // adds after an odd number of pictures.
-            return List1_.ListCount() < kMaxAddedEntries && List1_.AddItem(name, folder);
+            AlbumListModel& list = state_.albumList;
+            return list.ListCount() < kMaxAddedEntries && list.AddItem(name, folder);
         },
         [this](int type, int count) {
             QLabel* counter = qtf[static_cast<size_t>(type)];

@@ -15,8 +15,6 @@ class QPushButton;
 
 namespace marlowen {
 
-class AlbumListBox;
-
 // The "Scanner" window: fills the album from a whole folder tree, type by
 // type, with live counters and a Stop button. It is made each time the
 // setups window opens it and destroyed when it closes; every opening starts
@@ -25,8 +23,9 @@ class Form5 : public QDialog {
     Q_OBJECT
 public:
     // `rootFolder` is the folder the setups window's folder list shows: the
-    // root of the search.
-    Form5(QWidget* owner, ProgramState& state, AlbumListBox& List1, std::string rootFolder);
+    // root of the search. What the scan finds goes into the state's album
+    // list.
+    Form5(QWidget* owner, ProgramState& state, std::string rootFolder);
 
     // The controls, named as the program names them. Label1 holds: 0 the
     // heading, 1 "Please wait", 2 the root folder, 3 "and in all the
@@ -62,7 +61,6 @@ private:
     void Text1_Change(int index);
 
     ProgramState& state_;
-    AlbumListBox& List1_;
     std::string rootFolder_;
     ScanState scan_;
     QPixmap back_;

@@ -7,7 +7,6 @@
 #include <filesystem>
 
 #include "album/album_model.h"
-#include "book/form1.h"
 #include "state/program.h"
 #include "pages/completeness.h"
 #include "scan/folder_tree.h"

@@ -19,7 +19,6 @@
 #include <filesystem>
 
 #include "album/album_file.h"
-#include "book/form1.h"
 #include "state/program.h"
 #include "pages/completeness.h"
 #include "pages/picture_loader.h"
@@ -32,13 +31,9 @@
 #include "setup/album_drop.h"
 #include "setup/album_list_box.h"
 #include "setup/file_controls.h"
-#include "turn/form2.h"
 
 #ifdef MARLOWEN_HAVE_SCANNER
 #include "scan/form5.h"
-#endif
-#ifdef MARLOWEN_HAVE_ABOUT_BOX
-#include "shell/about_box.h"
 #endif
 
 namespace marlowen {
@@ -459,7 +454,7 @@ void Form3::ShowFailure(const char* name, const std::string& what, const std::st
 void Form3::Scan_view_Click()
 {
 #ifdef MARLOWEN_HAVE_SCANNER
-    Form5 scanner(this, app_.state, *List1, Dir1->Path());
+    Form5 scanner(this, app_.state, Dir1->Path());
     MoveWindow(&scanner, WindowLeft(this) + 1000, WindowTop(this) + 1000);
     scanner.exec();
 #endif
@@ -467,9 +462,8 @@ void Form3::Scan_view_Click()
 
 void Form3::About_Click()
 {
-#ifdef MARLOWEN_HAVE_ABOUT_BOX
-    frmAbout::ShowModal(this);
-#endif
+    if (app_.ShowAbout)
+        app_.ShowAbout(this);
 }
 
 void Form3::Exit_Click()

@@ -4,6 +4,7 @@
 
 #include "book/form1.h"
 #include "state/program.h"
+#include "shell/about_box.h"
 #include "shell/splash_window.h"
 
 int main(int argc, char* argv[])
@@ -22,6 +23,7 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     marlowen::Program app;
+    app.ShowAbout = [](QWidget* owner) { marlowen::frmAbout::ShowModal(owner); };
     // The book makes its turn layer and its setups window.
     marlowen::Form1 form1(app);
     for (const QString& arg : QApplication::arguments().mid(1))

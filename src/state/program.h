@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,11 @@ struct Program {
 
     // The program's arguments, without the program's own name.
     std::vector<std::string> arguments;
+
+    // Shows the about box over `owner` and returns once it is closed; the
+    // setups window's "About" calls it. The program sets it at start-up;
+    // without it "About" does nothing.
+    std::function<void(QWidget* owner)> ShowAbout;
 };
 
 // Ends the program at once, nothing asked and nothing saved: the book's "X",

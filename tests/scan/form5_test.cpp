@@ -12,7 +12,6 @@
 #include <functional>
 
 #include "scan_fixture.h"
-#include "setup/album_list_box.h"
 
 namespace marlowen {
 namespace {
@@ -22,7 +21,7 @@ using test::TempTree;
 class Form5Test : public testing::Test {
 protected:
     ProgramState state;
-    AlbumListBox list{state};
+    AlbumListModel& list = state.albumList;
 
     std::vector<std::string> Names() const { return state.album.names; }
 
@@ -48,7 +47,7 @@ protected:
 TEST_F(Form5Test, OpensWithZeroBoxesAllTypesCheckedAndNoStopButton)
 {
     TempTree tree;
-    Form5 form(nullptr, state, list, tree.Root());
+    Form5 form(nullptr, state, tree.Root());
 
     EXPECT_EQ(form.windowTitle(), "Scanner");
     EXPECT_EQ(form.Label1[2]->toolTip().toStdString(), tree.Root());
@@ -69,7 +68,7 @@ TEST_F(Form5Test, OpensWithZeroBoxesAllTypesCheckedAndNoStopButton)
 TEST_F(Form5Test, SizeBoxesTakeDigitsAndPeriodOnlyAndSetTheMinimum)
 {
     TempTree tree;
-    Form5 form(nullptr, state, list, tree.Root());
+    Form5 form(nullptr, state, tree.Root());
     form.show();
     QLineEdit* box = form.Text1[1];
 
@@ -107,7 +106,7 @@ TEST_F(Form5Test, ScanReplacesTheAlbumAndCountsEachType)
     state.album.EntryFolders(40) = "/stale/";
     state.CurrentIndex = 1;
 
-    Form5 form(nullptr, state, list, tree.Root());
+    Form5 form(nullptr, state, tree.Root());
     form.Check1[2]->setChecked(false);
     form.Scan_Click();
 
@@ -139,7 +138,7 @@ TEST_F(Form5Test, ScanThatFindsNothingStillEmptiesTheAlbumUnlessAppending)
     state.CurrentIndex = 1;
 
     {
-        Form5 appending(nullptr, state, list, tree.Root());
+        Form5 appending(nullptr, state, tree.Root());
         appending.Check2->setChecked(true);
         appending.Text1[1]->setText("1");  // 1024 bytes: small.jpg is too small
         appending.Scan_Click();
@@ -153,7 +152,7 @@ TEST_F(Form5Test, ScanThatFindsNothingStillEmptiesTheAlbumUnlessAppending)
         EXPECT_EQ(state.CurrentIndex, 1);
     }
 
-    Form5 replacing(nullptr, state, list, tree.Root());
+    Form5 replacing(nullptr, state, tree.Root());
     EXPECT_EQ(replacing.Text1[1]->text(), "0") << "a new opening forgets the last minimum";
     replacing.Text1[1]->setText("1");
     replacing.Scan_Click();
@@ -171,7 +170,7 @@ TEST_F(Form5Test, StopDuringTheJpgWalkKeepsTheFoundEntriesAndANewScanRunsWhole)
     tree.Image("sub/more/c.jpg");
     tree.Image("a.gif");
 
-    Form5 form(nullptr, state, list, tree.Root());
+    Form5 form(nullptr, state, tree.Root());
     form.show();
     DuringScan(form, [&form] {
         if (!FirstJpgShown(form))
@@ -202,7 +201,7 @@ TEST_F(Form5Test, CloseBoxDuringAScanEndsTheScanThenCloses)
     tree.Image("sub/b.jpg");
     tree.Image("a.gif");
 
-    Form5 form(nullptr, state, list, tree.Root());
+    Form5 form(nullptr, state, tree.Root());
     form.show();
     DuringScan(form, [&form] {
         if (!FirstJpgShown(form))
@@ -225,7 +224,7 @@ TEST_F(Form5Test, ScanButtonIsDisabledWhileScanning)
     tree.Image("a.jpg");
     tree.Image("sub/b.jpg");
 
-    Form5 form(nullptr, state, list, tree.Root());
+    Form5 form(nullptr, state, tree.Root());
     form.show();
     int reentered = 0;
     DuringScan(form, [&] {

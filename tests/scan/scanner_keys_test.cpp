@@ -10,7 +10,6 @@
 
 #include "scan/form5.h"
 #include "scan_fixture.h"
-#include "setup/album_list_box.h"
 
 namespace marlowen {
 namespace {
@@ -21,8 +20,8 @@ TEST(ScannerKeys, EscInASizeBoxKeepsTheWindowOpen)
 {
     TempTree tree;
     ProgramState state;
-    AlbumListBox list{state};
-    Form5 form(nullptr, state, list, tree.Root());
+    AlbumListModel& list = state.albumList;
+    Form5 form(nullptr, state, tree.Root());
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
 
@@ -54,11 +53,11 @@ TEST(ScannerCap, ScanStopsOneShortOfTheListLimit)
     tree.Image("b.bmp");
     tree.Image("c.jpg");
     ProgramState state;
-    AlbumListBox list{state};
+    AlbumListModel& list = state.albumList;
     state.album.names.assign(32765, "old.jpg");
     list.Reload();
 
-    Form5 form(nullptr, state, list, tree.Root());
+    Form5 form(nullptr, state, tree.Root());
     form.Check2->setChecked(true);  // append
     form.Scan_Click();
 

@@ -7,7 +7,6 @@
 #include "album/album_file.h"
 #include "scan/form5.h"
 #include "scan_fixture.h"
-#include "setup/album_list_box.h"
 #include "tool/verbs.h"
 
 namespace marlowen {
@@ -72,8 +71,7 @@ TEST(VerbScan, GivesTheAlbumTheWindowGives)
     EXPECT_EQ(run.out, "BMP 1\nJPG 2\nGIF 1\n");
 
     ProgramState state;
-    AlbumListBox list(state);
-    Form5 form(nullptr, state, list, tree.Path("photos"));
+        Form5 form(nullptr, state, tree.Path("photos"));
     form.Text1[1]->setText("1");
     form.Scan_Click();
 

@@ -15,6 +15,7 @@
 #include "album/album_model.h"
 #include "platform/twips.h"
 #include "setup/file_controls.h"
+#include "shell/about_box.h"
 #include "setup_test_support.h"
 #include "../support/wait.h"
 
@@ -665,6 +666,7 @@ TEST(Setups, ScanOpensTheScannerBelowAndRightOfTheWindow)
 TEST(Setups, AboutShowsTheAboutBoxModally)
 {
     ProgramFixture f;
+    f.app.ShowAbout = [](QWidget* owner) { frmAbout::ShowModal(owner); };
     const Opened opened = OpenFromMenu(*f.form3, [&f] { f.form3->About->trigger(); });
     ASSERT_FALSE(opened.className.isEmpty()) << "About opened no window";
     EXPECT_EQ(opened.className, "marlowen::frmAbout");

@@ -10,6 +10,7 @@
 // Usage: scan_driver ROOT
 #include <QApplication>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
@@ -17,7 +18,6 @@
 
 #include "platform/twips.h"
 #include "scan/form5.h"
-#include "setup/album_list_box.h"
 
 namespace {
 
@@ -46,12 +46,14 @@ int main(int argc, char** argv)
     QWidget setups;
     setups.setWindowTitle(QStringLiteral("Marlowen - Setups"));
     setups.setGeometry(40, 40, 396, 326);
-    auto* list = new marlowen::AlbumListBox(state, &setups);
+    // The album list as the setups window shows it.
+    auto* list = new QListView(&setups);
+    list->setModel(&state.albumList);
     list->setGeometry(230, 10, 156, 300);
     setups.show();
 
     QTimer::singleShot(200, [&] {
-        marlowen::Form5 form(&setups, state, *list, argv[1]);
+        marlowen::Form5 form(&setups, state, argv[1]);
         marlowen::MoveWindow(&form, marlowen::WindowLeft(&setups) + 1000, marlowen::WindowTop(&setups) + 1000);
 
         // Reports the window's state whenever it changes.
@@ -71,7 +73,7 @@ int main(int argc, char** argv)
                 Say(QStringLiteral("scanning"));
             else
                 Say(QStringLiteral("idle %1 %2 %3 %4")
-                        .arg(list->ListCount())
+                        .arg(state.albumList.ListCount())
                         .arg(form.qtf[0]->text(), form.qtf[1]->text(), form.qtf[2]->text()));
         });
         watch.start(20);
@@ -94,7 +96,7 @@ int main(int argc, char** argv)
         const int result = form.exec();
         Say(QStringLiteral("closed %1 %2")
                 .arg(result == QDialog::Accepted ? "accepted" : "rejected")
-                .arg(list->ListCount()));
+                .arg(state.albumList.ListCount()));
         QTimer::singleShot(100, &app, &QCoreApplication::quit);
     });
     return app.exec();
