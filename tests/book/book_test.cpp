@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -452,6 +453,20 @@ TEST(Keys, PageUpAndDownMoveTheRollStepWithinItsRange)
     f.form3->VScroll1->setValue(-1);
     f.form1->Form_KeyDown(34, false);
     EXPECT_EQ(f.app.state.RollStep, 1);
+}
+
+// The roll step and "Aspect Rate" belong to the program: whoever changes
+// them, the setups window's controls show them.
+TEST(Keys, TheSetupsControlsFollowTheRollStepAndAspectRate)
+{
+    ProgramFixture f;
+    f.app.state.SetRollStep(42);
+    EXPECT_EQ(f.form3->VScroll1->value(), -42);
+    EXPECT_EQ(f.form3->Label2->text(), "42");
+    f.app.state.SetAspectRate(true);
+    EXPECT_TRUE(f.form3->Aspect->isChecked());
+    f.form3->Aspect->setChecked(false);
+    EXPECT_FALSE(f.app.state.AspectRate);
 }
 
 TEST(Resize, StepsMoveTheRightHalfAndStopAtTheLimits)
