@@ -200,8 +200,16 @@ click $((sx + 358)) $((py + 282))   # "Ok"
 eventually 5 setups_gone || fail "\"Ok\" left the setups window open"
 wait_for_spread last_spread "30,40,210" "20,170,40"
 
-# "Exit" ends the program at once.
+# "About" shows the program's about box; a key closes it.
 open_setups
+menu 4
+about=$(wait_for_window '^About Marlowen$')
+eventually 5 has_focus "$about" || fail "the about box did not take the keyboard"
+about_gone() { [ -z "$(xdotool search --onlyvisible --name '^About Marlowen$' 2>/dev/null)" ]; }
+xdotool key Escape
+eventually 5 about_gone || fail "the about box stayed after Esc"
+
+# "Exit" ends the program at once.
 menu 5
 wait_ended "$program" 5 "the program after \"Exit\"" && status=0 || status=$?
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
