@@ -77,7 +77,7 @@ Form1::Form1(Program& program)
     }
     connect(PagDIR, &Canvas::Click, this, &Form1::PagDIR_Click);
     for (Canvas* page : {PagESQ, PagDIR})
-        AcceptFileDrops(page, [this](const std::vector<std::string>& paths) { DropOnBook(app_, paths); });
+        AcceptFileDrops(page, [this](const std::vector<std::string>& paths) { DropOnBook(app_, *setups_, paths); });
     connect(PagESQ, &Canvas::Click, this, &Form1::PagESQ_Click);
 
     QFont counterFont("Microsoft Sans Serif");
@@ -112,8 +112,6 @@ Form1::Form1(Program& program)
                       TurnBook{PagDIR, PagESQ, [this](int index) { SetCounter(index); },
                                [this](const QRegion& layer) { SetLayerMask(layer); }});
     setups_ = new Form3(app_, this);
-    // Drops on the pages still read the setups window's file types here.
-    app_.form3 = setups_;
 }
 
 void Form1::Form_Load()

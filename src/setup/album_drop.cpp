@@ -128,9 +128,8 @@ int AddDroppedPictures(AlbumListBox& list, const std::vector<DroppedPicture>& pi
     return added;
 }
 
-void DropOnBook(Program& program, const std::vector<std::string>& paths)
+void DropOnBook(Program& program, Form3& setups, const std::vector<std::string>& paths)
 {
-    Form3& setups = *program.form3;
     AlbumListBox& list = *setups.List1;
     const std::vector<DroppedPicture> pictures = PicturesFromDrop(paths, setups.File1->Pattern());
     if (pictures.empty())

@@ -9,6 +9,7 @@ class QWidget;
 
 namespace marlowen {
 
+class Form3;
 struct Program;
 class AlbumListBox;
 
@@ -47,7 +48,8 @@ int AddDroppedPictures(AlbumListBox& list, const std::vector<DroppedPicture>& pi
 // that showed no picture of the album (the last spread's empty entry) show
 // the entries now at their place; the others stay as they are until the
 // album is shown again ("Ok"). The counter counts the new entries at once.
-void DropOnBook(Program& program, const std::vector<std::string>& paths);
+// The setups window's list and file pattern take the pictures.
+void DropOnBook(Program& program, Form3& setups, const std::vector<std::string>& paths);
 
 // Makes `target` take drops of local files and folders, as copies (a file
 // manager never moves a file into the album), and hands their paths to

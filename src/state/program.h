@@ -13,7 +13,6 @@
 namespace marlowen {
 
 class Canvas;
-class Form3;
 
 // What the book offers the windows below it: they ask it to show a spread
 // or to count again, and never reach into its pages or its counter.
@@ -50,7 +49,6 @@ public:
 struct Program {
     ProgramState state;
     BookPages* book = nullptr;   // the book's pages, once the book is made
-    Form3* form3 = nullptr;  // the setups window, made by the book
     QPointer<QWidget> form4;  // the image viewer while it is open (deletes itself on close)
 
     // The picture handed to the viewer, at the size its window opens at:
