@@ -21,8 +21,9 @@ class FolderListBox;
 class FileListBox;
 
 // The setups window, "Marlowen - Setups": where the album is built and
-// edited. Created hidden at start-up and never destroyed while the program
-// runs; its list box holds the album for the whole run.
+// edited. The book makes it hidden at start-up and keeps it while the
+// program runs; its list box `List1` is a view on the album list of the
+// program's state.
 class Form3 : public QDialog {
     Q_OBJECT
 public:
