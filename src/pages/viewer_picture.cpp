@@ -70,10 +70,10 @@ QImage AtViewerSize(QImage picture, const ViewerSize& size)
 
 QImage PictureForViewer(const std::string& path, const ViewerScreen& screen)
 {
+    g_decoded.fetch_add(1, std::memory_order_relaxed);
     const QSize natural = PictureSize(path);
     if (!natural.isValid() || natural.isEmpty())
         return {};
-    g_decoded.fetch_add(1, std::memory_order_relaxed);
     const ViewerSize size = SizeForViewer(natural, screen);
     return AtViewerSize(ReadPictureScaled(path, size.device), size);
 }

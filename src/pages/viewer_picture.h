@@ -58,9 +58,9 @@ QImage AtViewerSize(QImage picture, const ViewerSize& size);
 // read. Safe to call from any thread.
 QImage PictureForViewer(const std::string& path, const ViewerScreen& screen);
 
-// How many pictures PictureForViewer has decoded in this process, on every
-// thread (for tests and benchmarks: a picture prepared ahead is not decoded
-// again when it is used).
+// How many times PictureForViewer has read a file in this process, on every
+// thread, pictures that could not be read included (for tests and
+// benchmarks: a picture prepared ahead is not read again when it is used).
 std::uint64_t ViewerPicturesDecoded();
 
 }  // namespace marlowen
