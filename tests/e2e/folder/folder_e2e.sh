@@ -5,7 +5,7 @@
 #     before its subfolders'), an arrow turns to the next; nothing is saved
 #     and the remembered album stays; the "X" ends the program;
 #  2. an empty folder opens the book with blank pages, and the program goes
-#     on answering until the "X" ends it.
+#     on answering (the club opens the setups window) until the "X" ends it.
 # Screenshots go to $E2E_OUT.
 source "$E2E_SUPPORT/e2e.sh" || exit 1
 
@@ -48,7 +48,9 @@ wait_for_spread folder-first-spread "220,30,30" "30,40,210"
 echo "folder: the first spread shows zebra.bmp and Holiday/apple.bmp"
 xdotool key Left
 read -r bx by _ _ < <(window_geometry "$book")
-wait_for_pixel folder-second-spread $((bx + 128)) $((by + 94)) "20,170,40"
+# The whole left page, once the turn is over.
+turned() { near "$(pixel "$1" $((bx + 40)) $((by + 94)))" 20,170,40 && near "$(pixel "$1" $((bx + 190)) $((by + 94)))" 20,170,40; }
+wait_for_shot folder-second-spread "Left did not turn to cover.jpg" turned
 echo "folder: Left turns to cover.jpg"
 end_with_x folder-second-spread
 [ "$(cd "$work" && find . | sort)" = "$before" ] || fail "files appeared or went: $(cd "$work" && find . | sort)"
@@ -58,10 +60,15 @@ echo "folder: nothing saved, the remembered album kept"
 # 2. An empty folder.
 start_program "$work/Empty"
 wait_for_spread empty-folder "255,255,255" "255,255,255"
-# Still answering: a resize step (Shift+Right, 40 pixels wider) takes effect.
-xdotool key shift+Right
-wider() { read -r _ _ w _ < <(window_geometry "$book") && [ "$w" = 497 ]; }
-eventually 5 wider || fail "the book with an empty folder does not answer its keys"
-shot empty-folder-wider
-end_with_x empty-folder-wider 40
+# Still answering: the club opens the setups window, with an empty list,
+# and Esc hides it again.
+read -r bx by _ _ < <(window_geometry "$book")
+xdotool mousemove $((bx + 440)) $((by + 172)) click 1
+setups=$(wait_for_window '^Marlowen - Setups$')
+shot empty-folder-setups
+xdotool key --window "$setups" Escape
+setups_hidden() { ! xdotool search --onlyvisible --name '^Marlowen - Setups$' >/dev/null 2>&1; }
+eventually 5 setups_hidden || fail "Esc left the setups window open"
+shot empty-folder-end
+end_with_x empty-folder-end
 echo "folder e2e (${E2E_WM}): ok"
