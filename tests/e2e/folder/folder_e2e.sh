@@ -5,7 +5,9 @@
 #     before its subfolders'), an arrow turns to the next; nothing is saved
 #     and the remembered album stays; the "X" ends the program;
 #  2. an empty folder opens the book with blank pages, and the program goes
-#     on answering (the club opens the setups window) until the "X" ends it.
+#     on answering (the club opens the setups window) until the "X" ends it;
+#  3. the "X" ends the program cleanly while a folder of 40,000 files is
+#     still being walked.
 # Screenshots go to $E2E_OUT.
 source "$E2E_SUPPORT/e2e.sh" || exit 1
 
@@ -71,4 +73,14 @@ setups_hidden() { ! xdotool search --onlyvisible --name '^Marlowen - Setups$' >/
 eventually 5 setups_hidden || fail "Esc left the setups window open"
 shot empty-folder-end
 end_with_x empty-folder-end
+echo "folder: an empty folder gives blank pages, and the program answers"
+
+# 3. A folder of 40,000 pictures: the "X" ends the program at once, cleanly,
+# while the pictures are still being looked for.
+mkdir "$work/Many"
+for ((i = 0; i < 40000; i++)); do printf 'x\xff\xd9' >"$work/Many/p$i.jpg"; done
+start_program "$work/Many"
+shot many-walking
+end_with_x many-walking
+echo "folder: the program ended while a folder of 40,000 files was walked"
 echo "folder e2e (${E2E_WM}): ok"
