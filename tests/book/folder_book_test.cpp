@@ -16,7 +16,6 @@
 #include "../support/wait.h"
 #include "album/album_file.h"
 #include "book/folder_book.h"
-#include "platform/canvas.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
 #include "platform/settings.h"
