@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QWheelEvent>
 #include <cmath>
 
 #include "book/form1.h"
@@ -51,6 +52,34 @@ void Form1::keyPressEvent(QKeyEvent* e)
     if (Text1->hasFocus())
         return;
     Form_KeyDown(KeyCode(e->key()), HasShiftState(e->modifiers()));
+}
+
+void Form1::wheelEvent(QWheelEvent* e)
+{
+    // Eighths of a degree: a mouse wheel's notch is 120, a touchpad sends
+    // smaller steps that add up to a notch. The wheel's own direction
+    // counts, whatever way the system shows scrolling: turned away from
+    // the user it turns forward, as Up does; towards the user, back, as
+    // Down does. Steps that change direction start afresh.
+    constexpr int kNotch = 120;
+    e->accept();
+    const int delta = e->inverted() ? -e->angleDelta().y() : e->angleDelta().y();
+    if (delta == 0)
+        return;
+    if ((delta > 0) != (wheelRest_ > 0))
+        wheelRest_ = 0;
+    wheelRest_ += delta;
+    // Each notch is a key press: a turn runs to its end, notches that come
+    // meanwhile wait in the queue, and a turn past either end of the album
+    // is refused.
+    while (wheelRest_ >= kNotch) {
+        wheelRest_ -= kNotch;
+        Form_KeyDown(38, false);
+    }
+    while (wheelRest_ <= -kNotch) {
+        wheelRest_ += kNotch;
+        Form_KeyDown(40, false);
+    }
 }
 
 void Form1::Form_KeyDown(int keyCode, bool shift)

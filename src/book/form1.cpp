@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "book/folder_book.h"
 #include "state/program.h"
 #include "pages/picture_loader.h"
 #include "platform/blits.h"
@@ -258,9 +259,16 @@ void Form1::StartupWork()
 
     if (!s.StartAlbum.empty()) {
         std::error_code ec;
-        // An album that cannot be read leaves the book as without one.
-        if (std::filesystem::is_regular_file(s.StartAlbum, ec) && setups_->Cmd_Open(s.StartAlbum))
+        if (std::filesystem::is_directory(s.StartAlbum, ec)) {
+            // A folder is a book of its pictures; the book shows its first
+            // spread once they are found, and waits with the busy cursor.
+            auto* walk = new FolderBook(app_, *setups_, s.StartAlbum, this);
+            setCursor(Qt::BusyCursor);
+            connect(walk, &FolderBook::Finished, this, [this] { unsetCursor(); });
+        } else if (std::filesystem::is_regular_file(s.StartAlbum, ec) && setups_->Cmd_Open(s.StartAlbum)) {
+            // An album that cannot be read leaves the book as without one.
             setups_->Command3_Click();
+        }
     } else {
         Label2_Click();
     }

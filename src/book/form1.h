@@ -96,6 +96,8 @@ protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    // The wheel over the book turns one spread a notch, as Up and Down do.
+    void wheelEvent(QWheelEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
@@ -114,6 +116,7 @@ private:
     bool startupDone_ = false;
     bool spreadShown_ = false;
     int counterIndex_ = 0;  // the index the counter shows
+    int wheelRest_ = 0;     // wheel steps not yet making a whole notch
     QImage bookArt_;
     QRegion outline_;  // the book's own non-key pixels
     QRegion layer_;    // what the turn layer draws

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -22,8 +23,9 @@ struct ScanState {
     // Minimum size in bytes of BMP, JPG and GIF files; only larger files
     // are taken.
     std::array<int32_t, kScanTypeCount> MinSize{};
-    // Set by Stop; a running walk ends at its next check.
-    bool StopScan = false;
+    // Set by Stop; a running walk ends at its next check. A walk may run on
+    // a thread of its own while the window that stops it runs on another.
+    std::atomic<bool> StopScan = false;
     // Files of the current type added during this scan.
     int16_t FoundCount = 0;
     // The type being scanned (0 BMP, 1 JPG, 2 GIF): selects the counter.

@@ -389,10 +389,15 @@ bool Form3::Cmd_Open(const std::string& path, std::string* failure)
             *failure = DescribeAlbumFileError(e, reason);
         return false;
     }
+    TakeAlbum(std::move(album));
+    return true;
+}
+
+void Form3::TakeAlbum(Album album)
+{
     List1->ReplaceAlbum(std::move(album));
     app_.state.CurrentIndex = 0;
     List1->SetListIndex(0);
-    return true;
 }
 
 void Form3::Open_Album_Click()

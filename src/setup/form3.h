@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include "album/album_model.h"
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -62,6 +64,9 @@ public:
     // folders and CurrentIndex stay as they were, `failure` (when given)
     // gets the reason for the user, and the answer is false.
     bool Cmd_Open(const std::string& path, std::string* failure = nullptr);
+    // Puts an album made elsewhere (read from a file, found in a folder)
+    // into the list and selects its first entry; does not show it.
+    void TakeAlbum(Album album);
     // "Ok": shows the spread at CurrentIndex in the book and hides this window.
     void Command3_Click();
 

@@ -14,7 +14,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: marlowen-tool VERB ...\n"
     "  list ALBUM                         print each entry's full path\n"
-    "  create ALBUM FILE...               build an album of the complete files\n"
+    "  create ALBUM FILE|FOLDER...        build an album of the complete files, a folder's\n"
+    "                                     as the folder scanner finds them\n"
     "  scan ALBUM ROOT [--types bmp,jpg,gif] [--min-kb B,J,G] [--append]\n"
     "                                     fill an album as the folder scanner does\n"
     "  check FILE...                      say whether each file is complete\n"

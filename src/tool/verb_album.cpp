@@ -4,6 +4,7 @@
 
 #include "album/album_file.h"
 #include "pages/completeness.h"
+#include "scan/folder_album.h"
 #include "tool/verbs.h"
 
 namespace marlowen::tool {
@@ -28,11 +29,23 @@ int VerbList(const VerbArgs& args, std::ostream& out, std::ostream& err)
 int VerbCreate(const VerbArgs& args, std::ostream&, std::ostream& err)
 {
     if (args.size() < 2) {
-        err << "usage: marlowen-tool create ALBUM FILE...\n";
+        err << "usage: marlowen-tool create ALBUM FILE|FOLDER...\n";
         return 2;
     }
     Album album;
     for (size_t i = 1; i < args.size(); ++i) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(args[i], ec)) {
+            // A folder adds its pictures as the scanner finds them.
+            ScanState state;
+            if (AddFolderToAlbum(args[i], album, state) == 0 && !state.AlbumFull)
+                err << "marlowen-tool: no complete image in the folder " << args[i] << "\n";
+            if (state.AlbumFull) {
+                err << "marlowen-tool: the album is full; skipped the rest from " << args[i] << "\n";
+                break;
+            }
+            continue;
+        }
         const std::filesystem::path file = std::filesystem::absolute(args[i]);
         if (!IsImageComplete(file.string())) {
             err << "marlowen-tool: skipped, not a complete image: " << args[i] << "\n";

@@ -411,27 +411,17 @@ TEST(Keys, KeysPressedDuringATurnEachTurnOnceInOrder)
     ASSERT_EQ(f.app.state.CurrentIndex, 1);
     f.form1->activateWindow();
 
-    // The spread each turn goes to, as its first frame is drawn.
-    std::vector<int> spreads;
-    bool queued = false;
-    for (Canvas* c : f.form2->picDST)
-        QObject::connect(c, &Canvas::Refreshed, f.form1.get(), [&] {
-            const int now = f.app.state.CurrentIndex;
-            if (spreads.empty() || spreads.back() != now)
-                spreads.push_back(now);
-            if (queued)
-                return;
-            // Keys pressed while the first turn runs wait in the queue.
-            queued = true;
-            for (Qt::Key key : {Qt::Key_Left, Qt::Key_Left, Qt::Key_Right, Qt::Key_Up})
-                QApplication::postEvent(f.form1.get(), new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
-        });
+    // Keys pressed while the first turn runs wait in the queue.
+    testing::TurnLog log(f, [&] {
+        for (Qt::Key key : {Qt::Key_Left, Qt::Key_Left, Qt::Key_Right, Qt::Key_Up})
+            QApplication::postEvent(f.form1.get(), new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+    });
     QTest::keyClick(f.form1.get(), Qt::Key_Left);
-    EXPECT_EQ(spreads, std::vector<int>{3}) << "the keys pressed during the turn were handled inside it";
+    EXPECT_EQ(log.spreads, std::vector<int>{3}) << "the keys pressed during the turn were handled inside it";
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
 
-    EXPECT_EQ(spreads, (std::vector<int>{3, 5, 7, 5, 7}));
+    EXPECT_EQ(log.spreads, (std::vector<int>{3, 5, 7, 5, 7}));
     EXPECT_EQ(f.app.state.CurrentIndex, 7);
     EXPECT_EQ(f.Counter(), "7/14");
     EXPECT_EQ(f.LeftPageCentre(), EntryColor(6));

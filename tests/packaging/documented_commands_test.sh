@@ -82,6 +82,14 @@ check() {  # command line
         [[ "$err" == *"$holiday/d-cut.jpg"* ]] || fail "$line did not name the cut-short picture: $err"
         [[ "$err" == *"5 entries written"* ]] || fail "$line did not say how many entries it wrote: $err"
         ;;
+    'marlowen-tool create pictures.alb ~/Pictures')
+        expect_status 0 "$line"
+        run 'marlowen-tool list pictures.alb'
+        [ "$out" = "$(printf '%s\n' "$pictures/harbour.bmp" "$pictures/Small/tiny.bmp"; holiday_entries
+            printf '%s\n' "$pictures/dance.gif" "$pictures/waves.gif" "$pictures/Small/tiny.gif")" ] ||
+            fail "after $line the album holds:
+$out"
+        ;;
     'marlowen-tool list holiday.alb')
         expect_status 0 "$line"
         [ "$out" = "$(holiday_entries)" ] || fail "$line printed:
@@ -158,5 +166,5 @@ mapfile -t mentions < <(grep -o '`marlowen-tool[^`]*`' "$MARLOWEN_SOURCE/README.
 for line in "${mentions[@]}"; do check "$line"; done
 
 # Every check met its command.
-[ "${#checked[@]}" = 9 ] || fail "the pages show ${#checked[@]} commands, the test checks 9: ${checked[*]}"
+[ "${#checked[@]}" = 10 ] || fail "the pages show ${#checked[@]} commands, the test checks 10: ${checked[*]}"
 echo "documented commands: ok (${#checked[@]})"

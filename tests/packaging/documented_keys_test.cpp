@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -358,6 +359,22 @@ const std::vector<Action>& Actions()
              const QPoint start = b.book.pos();
              Drag(&b.book, {6, 200}, {37, -21});  // the cover below the left page
              EXPECT_EQ(b.book.pos(), start + QPoint(37, -21));
+         }},
+        {"Mouse", "Turn the wheel", "turn the mouse wheel over the book",
+         [] {
+             Book b;
+             const auto wheel = [&](int angle) {
+                 QWheelEvent e(QPointF(200, 100), b.book.mapToGlobal(QPointF(200, 100)), QPoint(), QPoint(0, angle),
+                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                 QApplication::sendEvent(&b.book, &e);
+             };
+             wheel(120);
+             b.ExpectSpread("3/10", 2, 3);
+             wheel(-120);
+             b.ExpectSpread("1/10", 0, 1);
+             for (int i = 0; i < 3; ++i)
+                 wheel(40);
+             b.ExpectSpread("3/10", 2, 3);
          }},
         {"Mouse", "Click a page", "click a page",
          [] {

@@ -38,4 +38,26 @@ for name in Holiday.alb HOLIDAY.ALB "two words.alb"; do
 done
 chosen=$(gio mime application/x-marlowen-album)
 [[ "$chosen" == *"Default application for"*": net.brisvane.marlowen.desktop"* ]] || fail "no application for albums: $chosen"
+
+# Folders: a file manager's "Open With" offers Marlowen, and the folder
+# handler the desktop chose (here in the user's mimeapps.list, as desktops
+# keep it) stays the default.
+cat >"$data/applications/org.example.Files.desktop" <<'ENTRY'
+[Desktop Entry]
+Type=Application
+Name=Files
+Exec=marlowen %U
+MimeType=inode/directory;
+ENTRY
+update-desktop-database "$data/applications"
+grep -q '^inode/directory=.*net.brisvane.marlowen.desktop;' "$data/applications/mimeinfo.cache" ||
+    fail "the launcher is not registered for folders: $(cat "$data/applications/mimeinfo.cache")"
+export XDG_CONFIG_HOME="$scratch/config"
+mkdir -p "$XDG_CONFIG_HOME"
+printf '[Default Applications]\ninode/directory=org.example.Files.desktop;\n' >"$XDG_CONFIG_HOME/mimeapps.list"
+folders=$(gio mime inode/directory)
+[[ "$folders" == *"Default application for"*": org.example.Files.desktop"* ]] ||
+    fail "the desktop's folder handler is no longer the default: $folders"
+[[ "$(sed -n '/Recommended applications:/,$p' <<<"$folders")" == *"net.brisvane.marlowen.desktop"* ]] ||
+    fail "folders do not offer Marlowen: $folders"
 echo "file type: ok"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "album/album_model.h"
+#include "scan/folder_album.h"
 #include "scan/folder_tree.h"
 #include "scan_fixture.h"
 
@@ -412,6 +413,47 @@ TEST(FolderNames, FoldAndMatchWithoutRegardToCase)
     EXPECT_TRUE(IsValidUtf8("plain \xC3\xA9 \xF0\x9F\x98\x80"));
     for (const std::string bad : {"\xFF", "\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80"})
         EXPECT_FALSE(IsValidUtf8(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace marlowen
+
+namespace marlowen {
+namespace {
+
+// A folder added to an album: every type, the folders absolute, and the
+// album's last place kept for the book's trailing entry.
+TEST(AddFolderToAlbum, AddsAbsoluteFoldersUpToTheAlbumsLimit)
+{
+    TempTree tree;
+    tree.Image("b.gif");
+    tree.Image("a.jpg");
+    tree.Image("Sub/c.bmp");
+    tree.Image("z.bmp");
+
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(tree.Root());
+    Album album;
+    ScanState state;
+    const int added = AddFolderToAlbum("Sub/..", album, state);
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(added, 4);
+    EXPECT_FALSE(state.AlbumFull);
+    std::vector<std::string> paths;
+    for (int i = 0; i < album.Count(); ++i)
+        paths.push_back(album.FullPath(i));
+    EXPECT_EQ(paths, (std::vector<std::string>{tree.Path("z.bmp"), tree.Path("Sub/c.bmp"), tree.Path("a.jpg"),
+                                               tree.Path("b.gif")}));
+
+    // Two places left before the limit: two pictures go in, the scan ends.
+    Album nearlyFull;
+    for (int i = 0; i < kMaxAddedEntries - 2; ++i)
+        nearlyFull.names.push_back("x.bmp");
+    ScanState second;
+    EXPECT_EQ(AddFolderToAlbum(tree.Root(), nearlyFull, second), 2);
+    EXPECT_TRUE(second.AlbumFull);
+    EXPECT_EQ(nearlyFull.Count(), kMaxAddedEntries);
+    EXPECT_EQ(nearlyFull.FullPath(kMaxAddedEntries - 1), tree.Path("Sub/c.bmp"));
 }
 
 }  // namespace

@@ -122,4 +122,18 @@ QString ProgramFixture::Counter() const
     return form1->Label3->text();
 }
 
+TurnLog::TurnLog(ProgramFixture& f, std::function<void()> duringFirstTurn)
+{
+    for (Canvas* c : f.form2->picDST)
+        QObject::connect(c, &Canvas::Refreshed, &context_, [this, &f, duringFirstTurn] {
+            const int now = f.app.state.CurrentIndex;
+            if (spreads.empty() || spreads.back() != now)
+                spreads.push_back(now);
+            if (firstTurnSeen_)
+                return;
+            firstTurnSeen_ = true;
+            duringFirstTurn();
+        });
+}
+
 }  // namespace marlowen::testing

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,19 @@ public:
 
 private:
     QTimer modalWatcher_;
+};
+
+// Notes the spread each page turn goes to, as the turn's frames are drawn.
+// `duringFirstTurn` runs once, while the first turn is drawn: input it
+// posts waits in the queue until that turn is over.
+class TurnLog {
+public:
+    TurnLog(ProgramFixture& f, std::function<void()> duringFirstTurn);
+    std::vector<int> spreads;
+
+private:
+    QObject context_;  // the watch ends with the log
+    bool firstTurnSeen_ = false;
 };
 
 }  // namespace marlowen::testing

@@ -162,6 +162,47 @@ TEST_F(ToolTest, PipesAreRefusedAtOnceEverywhereAFileIsOpenedByName)
     EXPECT_TRUE(fs::is_fifo(pipeAlb));
 }
 
+// Folders among the files add their pictures where they stand, in the
+// scanner's order: BMP, then JPG, then GIF, each in tree order, a folder's
+// own pictures before its subfolders'.
+TEST_F(ToolTest, CreateTakesFoldersAndFilesInTheirOrder)
+{
+    auto put = [this](const std::string& name, const std::string& bytes) {
+        fs::create_directories(fs::path(Path(name)).parent_path());
+        std::ofstream(Path(name), std::ios::binary) << bytes;
+    };
+    const std::string jpg = std::string("jpeg\xFF\xD9"), gif = std::string("gif\x00\x3B", 5);
+    put("Trip/b.jpg", jpg);
+    put("Trip/a.BMP", "bmp");
+    put("Trip/Sub/c.bmp", "bmp");
+    put("Trip/Sub/d.gif", gif);
+    put("Trip/empty.bmp", "");          // not larger than 0 bytes
+    put("Trip/cut.jpg", "jpeg cut");    // no end-of-image marker
+    put("Trip/notes.txt", "text");
+    fs::create_directory_symlink(Path("Trip"), Path("Trip/Sub/loop"));
+    put("first.bmp", "bmp");
+    fs::create_directories(Path("Nothing"));
+
+    const ToolRun run = Tool({"create", Path("A.alb"), Path("first.bmp"), Path("Trip"), Path("Nothing")});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "marlowen-tool: no complete image in the folder " + Path("Nothing") +
+                           "\nmarlowen-tool: 5 entries written to " + Path("A.alb") + "\n");
+    Album album;
+    ASSERT_EQ(ReadAlbumFile(Path("A.alb"), album), AlbumFileError::None);
+    std::vector<std::string> paths;
+    for (int i = 0; i < album.Count(); ++i)
+        paths.push_back(album.FullPath(i));
+    EXPECT_EQ(paths, (std::vector<std::string>{Path("first.bmp"), Path("Trip/a.BMP"), Path("Trip/Sub/c.bmp"),
+                                               Path("Trip/b.jpg"), Path("Trip/Sub/d.gif")}));
+
+    // Folders that give nothing write nothing.
+    const ToolRun none = Tool({"create", Path("B.alb"), Path("Nothing")});
+    ASSERT_TRUE(none.finished);
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_FALSE(fs::exists(Path("B.alb")));
+}
+
 TEST_F(ToolTest, AFailedSaveSaysWhy)
 {
     const std::string ok = OkGif("ok.gif");

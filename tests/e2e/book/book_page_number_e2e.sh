@@ -4,21 +4,7 @@
 # closes the box and leaves the pages as they are.
 source "$E2E_SUPPORT/e2e.sh" || exit 1
 
-work=$(mktemp -d)
-trap 'e2e_cleanup; rm -rf "$work"' EXIT
-COLOURS=("255,0,0" "0,0,255" "0,160,0" "255,128,0" "128,0,128" "0,200,200" "200,200,0" "128,64,0"
-         "255,128,192" "0,0,96")
-files=()
-for i in "${!COLOURS[@]}"; do
-    convert -size 64x48 "xc:rgb(${COLOURS[$i]})" "$work/p$i.bmp"
-    files+=("$work/p$i.bmp")
-done
-"$MARLOWEN_BIN/marlowen-tool" create "$work/test.alb" "${files[@]}" 2>/dev/null
-
-start_desktop
-start_program "$work/test.alb"
-read -r bx by _ _ < <(window_geometry "$book")
-wait_for_spread start "${COLOURS[0]}" "${COLOURS[1]}"
+start_colour_book 10
 
 # The box lies at (27, 168) in the book, 62 x 19, over the counter.
 box_x=$((bx + 27)) box_y=$((by + 168))

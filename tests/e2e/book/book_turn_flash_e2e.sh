@@ -7,23 +7,7 @@
 source "$E2E_SUPPORT/e2e.sh" || exit 1
 watch=${1:?usage: book_turn_flash_e2e.sh BOOK_WATCH}
 
-work=$(mktemp -d)
-trap 'e2e_cleanup; rm -rf "$work"' EXIT
-# Entry i's colour is COLOURS[i]: far apart from each other, from the key
-# colour and from the binding strips.
-COLOURS=("255,0,0" "0,0,255" "0,160,0" "255,128,0" "128,0,128" "0,200,200" "200,200,0"
-         "128,64,0" "255,128,192" "0,0,96" "96,96,96" "0,96,48" "192,160,255" "255,255,255")
-files=()
-for i in "${!COLOURS[@]}"; do
-    convert -size 64x48 "xc:rgb(${COLOURS[$i]})" "$work/p$i.bmp"
-    files+=("$work/p$i.bmp")
-done
-"$MARLOWEN_BIN/marlowen-tool" create "$work/test.alb" "${files[@]}" 2>/dev/null
-
-start_desktop
-start_program "$work/test.alb"
-read -r bx by _ _ < <(window_geometry "$book")
-wait_for_spread start "${COLOURS[0]}" "${COLOURS[1]}"
+start_colour_book 14
 xdotool windowfocus --sync "$book" 2>/dev/null || true
 
 # Points of each page (the left page lies at 28, 19 in the book, the right

@@ -25,6 +25,22 @@ start_desktop() {
     wait_for_window '^e2e-desktop$' >/dev/null
 }
 
+# Writes an album of COUNT solid-coloured pictures (64 x 48 BMP files beside
+# it); entry i's colour is COLOURS[i]: far apart from each other, from the
+# key colour and from the binding strips.
+colour_album() {  # album count
+    local all=("255,0,0" "0,0,255" "0,160,0" "255,128,0" "128,0,128" "0,200,200" "200,200,0"
+               "128,64,0" "255,128,192" "0,0,96" "96,96,96" "0,96,48" "192,160,255" "255,255,255")
+    local dir i files=()
+    dir=$(dirname "$1")
+    COLOURS=("${all[@]:0:$2}")
+    for i in "${!COLOURS[@]}"; do
+        convert -size 64x48 "xc:rgb(${COLOURS[$i]})" "$dir/p$i.bmp"
+        files+=("$dir/p$i.bmp")
+    done
+    "$MARLOWEN_BIN/marlowen-tool" create "$1" "${files[@]}" 2>/dev/null
+}
+
 # The pattern colour of the desktop at a screen point, as "r,g,b".
 pattern_at() {
     if (( ($1 / 16 + $2 / 16) % 2 == 0 )); then echo "40,160,60"; else echo "230,200,40"; fi
@@ -105,6 +121,20 @@ start_program() {
     wait_for_splash
     xdotool mousemove $((SPLASH_X + 16 + 8 + 36)) $((SPLASH_Y + 16 + 408 + 12)) click 1
     book=$(wait_for_book)
+}
+
+# Starts the desktop and the program on an album of COUNT colours
+# (colour_album) in a scratch folder that goes with the script, and waits
+# for its first spread. Sets work (the folder), book, and bx, by: the
+# book's place on the screen.
+start_colour_book() {  # count
+    work=$(mktemp -d)
+    trap 'e2e_cleanup; rm -rf "$work"' EXIT
+    colour_album "$work/test.alb" "$1"
+    start_desktop
+    start_program "$work/test.alb"
+    read -r bx by _ _ < <(window_geometry "$book")
+    wait_for_spread start "${COLOURS[0]}" "${COLOURS[1]}"
 }
 
 # Waits until the left and right pages show the given colours ("r,g,b", at

@@ -1,0 +1,333 @@
+// A folder named at start opens as a book of its pictures, found as the
+// folder scanner finds them, on a thread of their own.
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+
+#include "../pages/file_change.h"
+#include "../support/program_fixture.h"
+#include "../support/wait.h"
+#include "album/album_file.h"
+#include "book/folder_book.h"
+#include "platform/dialogs.h"
+#include "platform/program_folder.h"
+#include "platform/settings.h"
+#include "setup/album_list_box.h"
+
+namespace marlowen {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ProgramFixture;
+using testing::WaitFor;
+
+constexpr const char* kRemembered = "/remembered/elsewhere.alb";
+
+void WriteBytes(const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void WritePicture(const fs::path& path, QRgb colour, const char* format)
+{
+    fs::create_directories(path.parent_path());
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(colour);
+    ASSERT_TRUE(img.save(QString::fromStdString(path.string()), format)) << path;
+}
+
+// Every file under `root`, with its size: what a start must leave as it was.
+std::vector<std::string> Listing(const fs::path& root)
+{
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        std::error_code sizeError;
+        const auto size = it->is_regular_file(sizeError) ? it->file_size(sizeError) : 0;
+        out.push_back(it->path().string() + " " + std::to_string(size));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::string> Names(const ProgramFixture& f)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < f.form3->List1->ListCount(); ++i)
+        names.push_back(f.form3->List1->List(i));
+    return names;
+}
+
+FolderBook* WalkOf(const ProgramFixture& f)
+{
+    return f.form1->findChild<FolderBook*>();
+}
+
+// Starts the book with `argument` on the command line and waits until the
+// folder's pictures have been found.
+void StartWithFolder(ProgramFixture& f, const std::string& argument)
+{
+    WriteLastAlbum(kRemembered);
+    f.app.arguments = {argument};
+    f.StartBook();
+    FolderBook* walk = WalkOf(f);
+    ASSERT_NE(walk, nullptr) << "no folder walk started for " << argument;
+    ASSERT_TRUE(WaitFor([walk] { return !walk->Walking(); }, 30000)) << "the walk of " << argument << " never ended";
+    QCoreApplication::processEvents();
+}
+
+// A page that shows only its binding strip is white in its middle.
+constexpr QRgb kBlankPage = 0xFFFFFFFFu;
+
+TEST(FolderBook, OpensTheFoldersPicturesInTheScannersOrder)
+{
+    for (const bool relative : {false, true}) {
+        ProgramFixture f;
+        const fs::path root = f.scratch.Path("Trip");
+        WritePicture(root / "zebra.bmp", testing::EntryColor(0), "BMP");
+        WritePicture(root / "Holiday" / "apple.bmp", testing::EntryColor(1), "BMP");
+        WritePicture(root / "cover.jpg", qRgb(200, 30, 30), "JPG");
+        WritePicture(root / "Holiday" / "beach.JPG", qRgb(30, 30, 200), "JPG");
+        WriteBytes(root / "anim.gif", std::string("GIF89a") + std::string(20, 'x') + std::string("\x00\x3B", 2));
+        WriteBytes(root / "empty.bmp", "");             // not larger than the minimum of 0
+        WriteBytes(root / "cut.jpg", "\xFF\xD8 cut");  // no end-of-image marker
+        WriteBytes(root / "notes.txt", "not a picture");
+        fs::create_directory_symlink(root, root / "loop");  // not followed
+        const std::vector<std::string> before = Listing(root);
+        const std::vector<std::string> albumsBefore = Listing(AlbumsFolder());
+
+        std::string argument = root.string();
+        if (relative) {
+            fs::current_path(f.scratch.Path());
+            argument = "Trip/";
+        }
+        StartWithFolder(f, argument);
+        fs::current_path("/");
+
+        const std::string at = root.string() + "/";
+        const std::string holiday = root.string() + "/Holiday/";
+        // The trailing empty entry is the one every shown album gets.
+        EXPECT_EQ(Names(f), (std::vector<std::string>{"zebra.bmp", "apple.bmp", "cover.jpg", "beach.JPG",
+                                                      "anim.gif", ""}))
+            << argument;
+        const std::vector<std::string> folders = {at, holiday, at, holiday, at};
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(f.app.state.album.EntryFolders(i), folders[static_cast<size_t>(i)]) << argument << " " << i;
+
+        // The first spread, as after opening an album.
+        EXPECT_EQ(f.app.state.CurrentIndex, 1);
+        EXPECT_EQ(f.Counter(), "1/5");
+        EXPECT_EQ(f.LeftPageCentre(), testing::EntryColor(0));
+        EXPECT_EQ(f.RightPageCentre(), testing::EntryColor(1));
+        EXPECT_FALSE(f.setupsShownModally);
+        EXPECT_EQ(f.form1->cursor().shape(), Qt::ArrowCursor) << "the busy cursor stayed";
+
+        // Nothing was saved and the remembered album is the old one.
+        EXPECT_EQ(ReadLastAlbum(), kRemembered);
+        EXPECT_EQ(Listing(root), before);
+        EXPECT_EQ(Listing(AlbumsFolder()), albumsBefore);
+    }
+}
+
+TEST(FolderBook, AFolderWithoutPicturesShowsAnEmptyBook)
+{
+    enum class Kind { Empty, NoPictures, Unreadable };
+    for (const Kind kind : {Kind::Empty, Kind::NoPictures, Kind::Unreadable}) {
+        ProgramFixture f;
+        const fs::path root = f.scratch.Path("folder");
+        fs::create_directories(root);
+        if (kind != Kind::Empty) {
+            WriteBytes(root / "notes.txt", "text");
+            WriteBytes(root / "cut.jpg", "\xFF\xD8 cut");
+        }
+        if (kind == Kind::Unreadable)
+            WritePicture(root / "hidden.bmp", testing::EntryColor(3), "BMP");
+        // Root reads every folder; the hold takes that right from the test
+        // thread and from the walk's thread, which starts with its rights.
+        filetest::PermissionsHold hold;
+        if (kind == Kind::Unreadable)
+            ::chmod(root.c_str(), 0);
+
+        StartWithFolder(f, root.string());
+        ::chmod(root.c_str(), 0755);
+
+        const int k = static_cast<int>(kind);
+        EXPECT_EQ(f.form3->List1->ListCount(), 0) << k;
+        EXPECT_EQ(f.Counter(), "") << k;
+        EXPECT_EQ(f.LeftPageCentre(), kBlankPage) << k;
+        EXPECT_EQ(f.RightPageCentre(), kBlankPage) << k;
+        EXPECT_FALSE(f.setupsShownModally) << k;
+        EXPECT_EQ(ReadLastAlbum(), kRemembered) << k;
+        EXPECT_EQ(f.form1->cursor().shape(), Qt::ArrowCursor) << k;
+    }
+}
+
+TEST(FolderBook, AFolderOfFortyThousandFilesLeavesTheBookAnswering)
+{
+    ProgramFixture f;
+    const fs::path root = f.scratch.Path("many");
+    fs::create_directories(root);
+    // Each one passes the completeness check, so every file is opened.
+    char name[32];
+    for (int i = 0; i < 40000; ++i) {
+        std::snprintf(name, sizeof name, "p%05d.jpg", i);
+        WriteBytes(root / name, "x\xFF\xD9");
+    }
+
+    // Ticks of a timer on the windows' thread while the walk runs: none if
+    // the walk held that thread.
+    int ticksDuringWalk = 0;
+    bool busyMeanwhile = true;
+    QTimer ticker;
+    ticker.setInterval(0);
+    ticker.callOnTimeout([&] {
+        if (FolderBook* walk = WalkOf(f); walk && walk->Walking()) {
+            ++ticksDuringWalk;
+            busyMeanwhile = busyMeanwhile && f.form1->cursor().shape() == Qt::BusyCursor;
+        }
+    });
+    ticker.start();
+    StartWithFolder(f, root.string());
+    ticker.stop();
+    EXPECT_GE(ticksDuringWalk, 10);
+    EXPECT_TRUE(busyMeanwhile) << "no busy cursor over the book while the folder was walked";
+
+    // The album takes what it can hold, in name order, and keeps its last
+    // place for the book's trailing empty entry.
+    ASSERT_EQ(f.form3->List1->ListCount(), 32767);
+    EXPECT_EQ(f.form3->List1->List(0), "p00000.jpg");
+    EXPECT_EQ(f.form3->List1->List(32765), "p32765.jpg");
+    EXPECT_EQ(f.form3->List1->List(32766), "");
+    EXPECT_EQ(f.Counter(), "1/32766");
+}
+
+// Holds the walk's thread at its first step until the test lets it go.
+class Gate {
+public:
+    void Wait()
+    {
+        std::unique_lock lock(mutex_);
+        reached_ = true;
+        changed_.notify_all();
+        changed_.wait_for(lock, std::chrono::seconds(20), [this] { return open_; });
+    }
+    bool Reached()
+    {
+        std::lock_guard lock(mutex_);
+        return reached_;
+    }
+    void Open()
+    {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool reached_ = false;
+    bool open_ = false;
+};
+
+// A walk held at its first step. `finished` expires once the walk's thread
+// has let go of everything it was given.
+struct HeldWalk {
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+    std::weak_ptr<Gate> finished = gate;
+    FolderBook* walk = nullptr;
+
+    HeldWalk(ProgramFixture& f, const std::string& folder)
+    {
+        walk = new FolderBook(f.app, *f.form3, folder, f.form1.get(), [gate = gate] { gate->Wait(); });
+        gate_ = gate;
+        gate.reset();
+    }
+    [[nodiscard]] bool WaitUntilHeld() { return WaitFor([this] { return gate_->Reached(); }, 10000); }
+    // Lets the walk go on and waits until its thread is done.
+    [[nodiscard]] bool Release()
+    {
+        gate_->Open();
+        gate_.reset();
+        return WaitFor([this] { return finished.expired(); }, 20000);
+    }
+
+private:
+    std::shared_ptr<Gate> gate_;
+};
+
+TEST(FolderBook, WhatTheUserDoesMeanwhileWins)
+{
+    ProgramFixture f;
+    const fs::path root = f.scratch.Path("pictures");
+    WritePicture(root / "a.bmp", testing::EntryColor(7), "BMP");
+    WritePicture(root / "b.bmp", testing::EntryColor(8), "BMP");
+
+    HeldWalk held(f, root.string());
+    ASSERT_TRUE(held.WaitUntilHeld());
+    // The user opens an album while the folder is walked.
+    const std::string album = f.SaveAlbum(4);
+    ASSERT_TRUE(f.form3->Cmd_Open(album));
+    EXPECT_FALSE(held.walk->Walking());
+
+    ASSERT_TRUE(held.Release());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Names(f), (std::vector<std::string>{"entry0.bmp", "entry1.bmp", "entry2.bmp", "entry3.bmp"}));
+}
+
+TEST(FolderBook, TheProgramMayEndWhileTheWalkRuns)
+{
+    ProgramFixture f;
+    const fs::path root = f.scratch.Path("pictures");
+    WritePicture(root / "a.bmp", testing::EntryColor(7), "BMP");
+
+    HeldWalk held(f, root.string());
+    ASSERT_TRUE(held.WaitUntilHeld());
+    // The windows go while the walk's thread still runs; what it finds
+    // afterwards goes nowhere.
+    f.form1.reset();
+    f.form3 = nullptr;
+    f.form2 = nullptr;
+    ASSERT_TRUE(held.Release());
+    QCoreApplication::processEvents();
+}
+
+TEST(FolderBook, SavingAsksForAFileAsForANewAlbum)
+{
+    ProgramFixture f;
+    const fs::path root = f.scratch.Path("Trip");
+    WritePicture(root / "a.bmp", testing::EntryColor(0), "BMP");
+    WritePicture(root / "sub" / "b.bmp", testing::EntryColor(1), "BMP");
+    StartWithFolder(f, root.string());
+
+    std::vector<FileDialogRequest> asked;
+    const std::string chosen = f.scratch.Path("trip.alb");
+    Commondialog::SetRunner([&](const FileDialogRequest& request) {
+        asked.push_back(request);
+        return QString::fromStdString(chosen);
+    });
+    f.form3->Form_Activate();  // the user comes back to the setups window
+    f.form3->Save_Album_Click();
+    Commondialog::SetRunner({});
+
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].save);
+    EXPECT_EQ(asked[0].initialFolder.toStdString(), AlbumsFolder());
+    Album saved;
+    ASSERT_EQ(ReadAlbumFile(chosen, saved), AlbumFileError::None);
+    EXPECT_EQ(saved.names, (std::vector<std::string>{"a.bmp", "b.bmp"}));
+    EXPECT_EQ(saved.FullPath(1), root.string() + "/sub/b.bmp");
+    EXPECT_EQ(ReadLastAlbum(), chosen);
+}
+
+}  // namespace
+}  // namespace marlowen
