@@ -3,14 +3,13 @@
 // is no room there). The window has the picture's natural size, shrunk to
 // fit the screen's free area when it is larger, with the picture's shape.
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <algorithm>
 #include <memory>
 
 #include "book/form1.h"
 #include "state/program.h"
 #include "pages/picture_loader.h"
+#include "pages/viewer_picture.h"
 #include "platform/program_folder.h"
 #include "platform/canvas.h"
 #include "platform/twips.h"
@@ -22,54 +21,16 @@ namespace marlowen {
 
 namespace {
 
-// The size a picture's window opens at, and its device pixels.
-struct ViewerSize {
-    WindowExtent window;
-    QSize device;
-};
-
-ViewerSize SizeForViewer(const QSize& natural, const QRect& available, qreal ratio)
-{
-    const WindowExtent e = FitWindowExtent(natural.width(), natural.height(), available.width(), available.height());
-    return {e, QSize(std::max(1, static_cast<int>(std::lround(e.width * ratio))),
-                     std::max(1, static_cast<int>(std::lround(e.height * ratio))))};
-}
-
-// `picture` as the window of `size` shows it: at its device pixels, shrunk
-// (or, on a high-resolution screen, enlarged) with area averaging when the
-// picture has other pixels.
-QImage AtViewerSize(QImage picture, const ViewerSize& size)
-{
-    if (picture.isNull())
-        return {};
-    if (picture.size() != size.device)
-        picture = picture.scaled(size.device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    picture.setDevicePixelRatio(static_cast<qreal>(size.device.width()) / size.window.width);
-    return picture;
-}
-
-// The picture at `path`, upright, at the size its window opens at, decoded
-// at the screen's device pixels. Null when it cannot be read.
-QImage PictureForViewer(const std::string& path, const QRect& available, qreal ratio)
-{
-    const QSize natural = PictureSize(path);
-    if (!natural.isValid() || natural.isEmpty())
-        return {};
-    const ViewerSize size = SizeForViewer(natural, available, ratio);
-    return AtViewerSize(ReadPictureScaled(path, size.device), size);
-}
-
 // A GIF opened with the program's own decoder, its first frame composed:
 // that frame is the picture, and the viewer goes on from it. Null when the
 // file holds no frame the viewer could show.
-std::unique_ptr<GifStart> GifForViewer(const std::string& path, const QRect& available, qreal ratio,
-                                       QImage& picture)
+std::unique_ptr<GifStart> GifForViewer(const std::string& path, const ViewerScreen& screen, QImage& picture)
 {
     std::unique_ptr<GifStart> start = StartGif(path, FrameTableBudget(PhysicalMemoryBytes()));
     const QSize natural = PictureSize(path);
     if (!start || !natural.isValid() || natural.isEmpty())
         return nullptr;
-    picture = AtViewerSize(start->first, SizeForViewer(natural, available, ratio));
+    picture = AtViewerSize(start->first, SizeForViewer(natural, screen));
     return start;
 }
 
@@ -81,9 +42,8 @@ void OpenInViewer(Program& app, Form1& book, int index)
         return;
     book.CloseViewer();
 
-    QScreen* screen = book.screen() ? book.screen() : QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+    const ViewerScreen screen = ViewerScreenOf(&book);
+    const QRect& available = screen.available;
 
     s.ViewPath = s.album.FullPath(index);
     Canvas& orig = *app.Img_Orig;
@@ -93,14 +53,15 @@ void OpenInViewer(Program& app, Form1& book, int index)
     QImage picture;
     std::unique_ptr<GifStart> gif;
     if (IsGifPath(s.ViewPath))
-        gif = GifForViewer(s.ViewPath, available, ratio, picture);
+        gif = GifForViewer(s.ViewPath, screen, picture);
+    // A still picture was most often prepared while the spread was on show.
     if (!gif)
-        picture = PictureForViewer(s.ViewPath, available, ratio);
+        picture = app.viewerPictures.Take(s.ViewPath, screen);
     if (picture.isNull()) {
         // The page shows the fallback picture for this entry (an empty name
         // included); so does the viewer.
         s.ViewPath = FallbackPicturePath();
-        picture = PictureForViewer(s.ViewPath, available, ratio);
+        picture = PictureForViewer(s.ViewPath, screen);
     }
     if (picture.isNull())
         orig.ClearPicture();

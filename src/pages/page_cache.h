@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pages/file_stamp.h"
 #include "pages/page_picture.h"
 
 namespace marlowen {
@@ -52,16 +53,12 @@ public:
     int Capacity() const { return capacity_; }
     int Size() const { return static_cast<int>(entries_.size()); }
 
+    // The workers that prepare the pages, for other work that queues
+    // behind them (the viewer's pictures of the spread on show).
+    QThreadPool& Workers() { return workers_; }
+
 private:
-    // What identifies a file's contents; all -1 when it cannot be stat'ed.
-    struct Stamp {
-        std::int64_t device = -1;
-        std::int64_t inode = -1;
-        std::int64_t bytes = -1;
-        std::int64_t modifiedNs = -1;
-        std::int64_t changedNs = -1;
-        bool operator==(const Stamp&) const = default;
-    };
+    using Stamp = FileStamp;
     struct Entry {
         std::string path;
         PageLook look;
@@ -70,7 +67,6 @@ private:
         std::uint64_t lastUse = 0;
     };
 
-    static Stamp StampOf(const std::string& path);
     Entry* Find(const std::string& path, const PageLook& look, const Stamp& stamp);
     const Entry* Find(const std::string& path, const PageLook& look, const Stamp& stamp) const;
     void MakeRoom();

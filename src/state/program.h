@@ -9,6 +9,7 @@
 
 #include "state/program_state.h"
 #include "pages/page_cache.h"
+#include "pages/viewer_pictures.h"
 
 namespace marlowen {
 
@@ -57,6 +58,10 @@ struct Program {
 
     // Page pictures prepared ahead of the turns.
     PageCache pages;
+
+    // The viewer's pictures of the spread on show, prepared on the same
+    // workers once the spread's pages are done.
+    ViewerPictures viewerPictures{pages.Workers()};
 
     // The program's arguments, without the program's own name.
     std::vector<std::string> arguments;

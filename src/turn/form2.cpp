@@ -7,6 +7,7 @@
 #include "state/program.h"
 #include "pages/page_fitting.h"
 #include "pages/picture_loader.h"
+#include "pages/viewer_picture.h"
 #include "platform/blits.h"
 #include "platform/color_key.h"
 #include "platform/program_folder.h"
@@ -140,6 +141,12 @@ QImage Form2::LoadEntry(int index)
 {
     const PageLook look = CurrentPageLook();
     const ProgramState& s = app_.state;
+    if (s.CurrentIndex != viewerSpread_) {
+        // Another spread: the viewer's pictures of the last one go, and
+        // those still queued leave the workers to this spread's pages.
+        app_.viewerPictures.Drop();
+        viewerSpread_ = kNoSpread;
+    }
     // The other page of the spread on screen is prepared meanwhile, so both
     // pages of a spread decode at once.
     const int other = index == s.CurrentIndex ? s.CurrentIndex - 1 : s.CurrentIndex;
@@ -184,12 +191,34 @@ void Form2::PrefetchAround()
     prefetchPosted_ = false;
     const ProgramState& s = app_.state;
     const int count = s.albumList.ListCount();
+    const auto paths = [&](std::initializer_list<int> entries) {
+        std::vector<std::string> found;
+        for (int k : entries)
+            if (k >= 0 && k < count)
+                found.push_back(s.album.FullPath(k));
+        return found;
+    };
+    const PageLook look = CurrentPageLook();
+    // The next spread first: reading goes forward more often than back, and
+    // a turn that follows at once finds its pages ready. The viewer's
+    // pictures of this spread come next, then the spread before, which was
+    // most often on show just now and still is at hand.
+    app_.pages.Prefetch(paths({s.CurrentIndex + 2, s.CurrentIndex + 1}), look);
+    PrepareViewerPictures();
+    app_.pages.Prefetch(paths({s.CurrentIndex - 2, s.CurrentIndex - 3}), look);
+}
+
+void Form2::PrepareViewerPictures()
+{
+    // Only now, with both pages of the spread on show: they never wait for
+    // the viewer's pictures.
+    const ProgramState& s = app_.state;
     std::vector<std::string> paths;
-    // The next spread first: reading goes forward more often than back.
-    for (int k : {s.CurrentIndex + 2, s.CurrentIndex + 1, s.CurrentIndex - 2, s.CurrentIndex - 3})
-        if (k >= 0 && k < count)
+    for (int k : {static_cast<int>(s.CurrentIndex), s.CurrentIndex - 1})
+        if (k >= 0 && k < s.albumList.ListCount() && !s.albumList.List(k).empty())
             paths.push_back(s.album.FullPath(k));
-    app_.pages.Prefetch(paths, CurrentPageLook());
+    app_.viewerPictures.Prepare(paths, ViewerScreenOf(this));
+    viewerSpread_ = s.CurrentIndex;
 }
 
 void Form2::StripR(QImage& page) const

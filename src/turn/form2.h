@@ -80,8 +80,13 @@ private:
     void Form_Load();
     void ApplyLayerMask();
     void PrefetchAround();
+    void PrepareViewerPictures();
 
     bool prefetchPosted_ = false;
+    // The right page of the spread whose viewer pictures are prepared: an
+    // index no spread has while there is none.
+    static constexpr int kNoSpread = -32769;
+    int viewerSpread_ = kNoSpread;
 
     Program& app_;
     TurnBook book_;

@@ -1,18 +1,17 @@
-// The viewer's small rules that need no window: which paths are GIF files,
-// how much memory the frame table may take, and a usable window size for a
-// logical screen size read from a file.
+// The viewer's small rules that need no window: how much memory the frame
+// table may take, and a usable window size for a logical screen size read
+// from a file. Which paths are GIF files and the size a still picture's
+// window opens at are the pages' (viewer_picture.h), since the page
+// workers prepare the viewer's pictures too.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "pages/picture_header.h"  // PhysicalMemoryBytes
+#include "pages/viewer_picture.h"  // IsGifPath, FitWindowExtent
 
 namespace marlowen {
-
-// A path names a GIF file when its last four characters, in capitals, are
-// ".GIF". Anything else is shown as a still image.
-bool IsGifPath(const std::string& path);
 
 // The most memory the stored frame pictures may take: the memory budget of
 // one picture (1 GiB, or a quarter of the machine's memory when that is
@@ -24,16 +23,5 @@ std::uint64_t FrameTableBudget(std::uint64_t physicalBytes);
 // negative) gives the window's design extent, and no extent exceeds the
 // screen's (when the screen's is known, above zero).
 int UsableWindowExtent(std::int32_t pixels, int designPixels, int screenPixels);
-
-// The size a picture's window opens at: the picture's natural size, or, when
-// that does not fit into the available area, the largest size of the same
-// shape that does (each side at least one pixel). Sizes of zero or below
-// are returned as they are.
-struct WindowExtent {
-    int width = 0;
-    int height = 0;
-    bool operator==(const WindowExtent&) const = default;
-};
-WindowExtent FitWindowExtent(int naturalWidth, int naturalHeight, int availableWidth, int availableHeight);
 
 }  // namespace marlowen

@@ -1,8 +1,9 @@
 # Phone photographs (24 megapixels, one landscape, one portrait stored on its
 # side with an EXIF orientation) in the book and the viewer: both pages show
 # their photo upright; a click on a page opens a viewer inside the screen
-# with the photo's shape, upright. Run bare and under openbox by
-# support/run_e2e.sh.
+# with the photo's shape, upright. After a turn, the pages of the new spread
+# open their own photos (the viewer's pictures prepared for the last spread
+# are gone). Run bare and under openbox by support/run_e2e.sh.
 source "$E2E_SUPPORT/e2e.sh" || exit 1
 
 work=$(mktemp -d)
@@ -10,7 +11,10 @@ trap 'e2e_cleanup; rm -rf "$work"' EXIT
 
 "$MARLOWEN_BIN/e2e-photo" "$work/landscape.jpg" 6000 4000 1 || fail "could not make the landscape photo"
 "$MARLOWEN_BIN/e2e-photo" "$work/portrait.jpg" 4000 6000 6 || fail "could not make the portrait photo"
-"$MARLOWEN_BIN/marlowen-tool" create "$work/photos.alb" "$work/landscape.jpg" "$work/portrait.jpg" 2>/dev/null
+cp "$work/portrait.jpg" "$work/portrait2.jpg" && cp "$work/landscape.jpg" "$work/landscape2.jpg" ||
+    fail "could not copy the photos"
+"$MARLOWEN_BIN/marlowen-tool" create "$work/photos.alb" "$work/landscape.jpg" "$work/portrait.jpg" \
+    "$work/portrait2.jpg" "$work/landscape2.jpg" 2>/dev/null
 
 start_desktop
 start_program "$work/photos.alb"
@@ -77,4 +81,14 @@ xdotool key Escape
 viewer_closed() { ! xdotool search --onlyvisible --class marlowen 2>/dev/null | grep -qx "$viewer"; }
 eventually 5 viewer_closed || fail "Esc in the book left the viewer open"
 check_viewer landscape-viewer 128 "$sw" $(((sw * 2 + 1) / 3))
+
+# The next spread: the portrait on the left page, the landscape on the
+# right. A click waits in the queue until the turn is over.
+xdotool key Escape
+eventually 5 viewer_closed || fail "Esc in the book left the viewer open"
+xdotool key Left
+check_viewer turned-landscape-viewer 328 "$sw" $(((sw * 2 + 1) / 3))
+xdotool key Escape
+eventually 5 viewer_closed || fail "Esc in the book left the viewer open"
+check_viewer turned-portrait-viewer 128 $((sh * 2 / 3)) "$sh"
 echo "photos e2e (${E2E_WM:-bare}): ok"
