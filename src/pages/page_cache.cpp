@@ -3,6 +3,9 @@
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <limits>
+
+#include "pages/thumbnails.h"
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <sys/stat.h>
@@ -84,7 +87,7 @@ QImage PageCache::Take(const std::string& path, const PageLook& look)
         e->lastUse = ++clock_;
         return e->page.result();
     }
-    QImage page = RenderPage(path, look);
+    QImage page = Render(path, look);
     MakeRoom();
     entries_.push_back({path, look, stamp, QtFuture::makeReadyFuture(page), ++clock_});
     return page;
@@ -101,7 +104,7 @@ void PageCache::Prefetch(const std::vector<std::string>& paths, const PageLook& 
             continue;
         }
         MakeRoom();
-        QFuture<QImage> page = QtConcurrent::run(&workers_, [path, look] { return RenderPage(path, look); });
+        QFuture<QImage> page = QtConcurrent::run(&workers_, [this, path, look] { return Render(path, look); });
         entries_.push_back({path, look, stamp, std::move(page), ++clock_});
     }
 }
@@ -116,6 +119,23 @@ void PageCache::WaitForIdle()
 {
     for (Entry& e : entries_)
         e.page.waitForFinished();
+    workers_.waitForDone();
+}
+
+QImage PageCache::Render(const std::string& path, const PageLook& look)
+{
+    PageSource source = PageSource::None;
+    QImage page = RenderPage(path, look, &source);
+    if (source == PageSource::Picture)
+        WriteThumbnailsLater(path);
+    return page;
+}
+
+void PageCache::WriteThumbnailsLater(const std::string& path)
+{
+    // Below every page: a page asked for never waits behind a thumbnail
+    // that has not started.
+    workers_.start([path] { WriteThumbnails(path); }, std::numeric_limits<int>::min());
 }
 
 void PageCache::Clear()

@@ -43,8 +43,12 @@ public:
     // benchmarks).
     bool IsReady(const std::string& path, const PageLook& look) const;
 
-    // Waits until nothing is being prepared.
+    // Waits until nothing is being prepared, thumbnails included.
     void WaitForIdle();
+
+    // Writes the desktop's thumbnails of a picture that was decoded for a
+    // page (WriteThumbnails), on a worker, after every page asked for.
+    void WriteThumbnailsLater(const std::string& path);
 
     // Forgets every page (those being prepared finish unseen).
     void Clear();
@@ -71,6 +75,8 @@ private:
     };
 
     static Stamp StampOf(const std::string& path);
+    // RenderPage, and the thumbnails written afterwards when it decoded.
+    QImage Render(const std::string& path, const PageLook& look);
     Entry* Find(const std::string& path, const PageLook& look, const Stamp& stamp);
     const Entry* Find(const std::string& path, const PageLook& look, const Stamp& stamp) const;
     void MakeRoom();
