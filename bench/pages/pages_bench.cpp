@@ -24,7 +24,12 @@
 //  - book/first_spread_thumbnails: the book's first spread of two
 //    24-megapixel photographs (landscape and portrait) with the desktop's
 //    thumbnails of them present, against book/first_spread_decoded (the
-//    same spread, decoded).
+//    same spread, decoded);
+//  - turn/whole_writing_thumbnails: a whole page turn of photographs right
+//    after their spread was first shown, while the thumbnails of it and of
+//    the spreads prepared around it are being written, against
+//    turn/whole_no_thumbnails (nothing written); each reports the longest
+//    gap between two frames as max_gap_ms.
 // Every other benchmark runs without thumbnails: its cache folder cannot
 // be made, so nothing is read or written there.
 // Prints the ratios and the goals at the end.
@@ -355,6 +360,40 @@ void BM_FirstSpread(benchmark::State& state, bool thumbnails)
     g_scene->UseThumbnails(false);
 }
 
+void BM_WholeTurn(benchmark::State& state, bool thumbnails)
+{
+    PhotoBook book;
+    g_scene->UseThumbnails(thumbnails);
+    const QString folder = QString::fromLatin1(g_scene->thumbnailCache) + "/thumbnails";
+    std::vector<clock_type::time_point> frames;
+    auto note = [&] { frames.push_back(clock_type::now()); };
+    auto right = QObject::connect(book.f.form2->picDST[0], &marlowen::Canvas::Refreshed, note);
+    auto left = QObject::connect(book.f.form2->picDST[1], &marlowen::Canvas::Refreshed, note);
+    bool forward = true;
+    double maxGap = 0;
+    for (auto _ : state) {
+        book.f.app.pages.Clear();
+        book.f.app.pages.WaitForIdle();
+        QDir(folder).removeRecursively();
+        // The spread is decoded, its neighbours are being prepared, and the
+        // thumbnails of all of them are waiting to be written.
+        book.f.app.book->ShowSpread();
+        QCoreApplication::processEvents();
+        frames.clear();
+        const auto start = clock_type::now();
+        QTest::keyClick(book.f.form1.get(), forward ? Qt::Key_Left : Qt::Key_Right);
+        state.SetIterationTime(Seconds(start));
+        for (size_t i = 1; i < frames.size(); ++i)
+            maxGap = std::max(maxGap, std::chrono::duration<double, std::milli>(frames[i] - frames[i - 1]).count());
+        forward = !forward;
+        book.Settle();
+    }
+    QObject::disconnect(right);
+    QObject::disconnect(left);
+    state.counters["max_gap_ms"] = maxGap;
+    g_scene->UseThumbnails(false);
+}
+
 void BM_ViewerFirstPaint(benchmark::State& state)
 {
     PhotoBook book;
@@ -423,6 +462,7 @@ void PrintRatios(const marlowen::bench::TimeKeeper& times)
         {"tool/spread_bomb_20000_progressive", "tool/spread_600x400"},
         {"tool/spread_bomb_20000_baseline", "tool/spread_600x400"},
         {"book/first_spread_thumbnails", "book/first_spread_decoded"},
+        {"turn/whole_writing_thumbnails", "turn/whole_no_thumbnails"},
     }, /*cpu=*/false);
     std::printf("goals: page <= 1.3 x floor; tool spread <= 3 x small; first frame <= 20 ms; "
                 "viewer first paint < 150 ms; a bomb's spread well under 1 s and 100 MB; "
@@ -470,6 +510,10 @@ int main(int argc, char** argv)
         ->UseManualTime()->Unit(ms)->Iterations(10);
     benchmark::RegisterBenchmark("book/first_spread_decoded", BM_FirstSpread, false)
         ->UseManualTime()->Unit(ms)->Iterations(10);
+    benchmark::RegisterBenchmark("turn/whole_writing_thumbnails", BM_WholeTurn, true)
+        ->UseManualTime()->Unit(ms)->Iterations(6);
+    benchmark::RegisterBenchmark("turn/whole_no_thumbnails", BM_WholeTurn, false)
+        ->UseManualTime()->Unit(ms)->Iterations(6);
 
     benchmark::Initialize(&argc, argv);
     auto scene = std::make_unique<Scene>();

@@ -21,6 +21,10 @@ PageCache::PageCache(int capacity) : capacity_(std::max(1, capacity))
 
 PageCache::~PageCache()
 {
+    {
+        const std::lock_guard lock(thumbnailsLock_);
+        thumbnailsToWrite_.clear();
+    }
     workers_.clear();
     workers_.waitForDone();
 }
@@ -133,15 +137,48 @@ QImage PageCache::Render(const std::string& path, const PageLook& look)
 
 void PageCache::WriteThumbnailsLater(const std::string& path)
 {
+    const std::lock_guard lock(thumbnailsLock_);
+    thumbnailsToWrite_.push_back(path);
+    if (thumbnailWriterQueued_)
+        return;
+    thumbnailWriterQueued_ = true;
     // Below every page: a page asked for never waits behind a thumbnail
     // that has not started.
-    workers_.start([path] { WriteThumbnails(path); }, std::numeric_limits<int>::min());
+    workers_.start([this] { WriteNextThumbnails(); }, std::numeric_limits<int>::min());
+}
+
+void PageCache::WriteNextThumbnails()
+{
+    std::string path;
+    {
+        const std::lock_guard lock(thumbnailsLock_);
+        thumbnailWriterRunning_ = true;
+        if (thumbnailsToWrite_.empty()) {
+            thumbnailWriterQueued_ = thumbnailWriterRunning_ = false;
+            return;
+        }
+        path = std::move(thumbnailsToWrite_.front());
+        thumbnailsToWrite_.pop_front();
+    }
+    WriteThumbnails(path);
+    const std::lock_guard lock(thumbnailsLock_);
+    thumbnailWriterRunning_ = false;
+    // The next picture's as a job of its own, behind the pages asked for
+    // meanwhile.
+    if (thumbnailsToWrite_.empty())
+        thumbnailWriterQueued_ = false;
+    else
+        workers_.start([this] { WriteNextThumbnails(); }, std::numeric_limits<int>::min());
 }
 
 void PageCache::Clear()
 {
     workers_.clear();
     entries_.clear();
+    // A thumbnail writer that had not started is gone with the queue.
+    const std::lock_guard lock(thumbnailsLock_);
+    thumbnailsToWrite_.clear();
+    thumbnailWriterQueued_ = thumbnailWriterRunning_;
 }
 
 }  // namespace marlowen

@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QThreadPool>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,8 @@ public:
 
     // Writes the desktop's thumbnails of a picture that was decoded for a
     // page (WriteThumbnails), on a worker, after every page asked for.
+    // One picture's thumbnails are written at a time, so that a page asked
+    // for meanwhile always finds a worker free.
     void WriteThumbnailsLater(const std::string& path);
 
     // Forgets every page (those being prepared finish unseen).
@@ -85,6 +89,12 @@ private:
     std::uint64_t clock_ = 0;
     std::vector<Entry> entries_;
     QThreadPool workers_;
+
+    void WriteNextThumbnails();
+    std::mutex thumbnailsLock_;
+    std::deque<std::string> thumbnailsToWrite_;
+    bool thumbnailWriterQueued_ = false;   // a writer job is queued or running
+    bool thumbnailWriterRunning_ = false;
 };
 
 }  // namespace marlowen
