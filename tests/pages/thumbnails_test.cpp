@@ -22,6 +22,7 @@
 #include "pages/picture_loader.h"
 #include "pages/thumbnails.h"
 #include "photo_fixture.h"
+#include "../support/wait.h"
 
 namespace marlowen {
 namespace {
@@ -481,6 +482,28 @@ TEST_F(Thumbnails, ThePageCacheWritesThemOnceAPageWasDecoded)
     for (const std::string& p : {taken, prefetched})
         for (const char* folder : {"large", "x-large"})
             EXPECT_TRUE(QFile::exists(QString::fromStdString(ThumbnailOf(folder, p)))) << p << " " << folder;
+}
+
+// Forgetting the pages also forgets the thumbnails not yet written, and the
+// ones of pages decoded afterwards are written all the same.
+TEST_F(Thumbnails, ThePageCacheWritesThemAfterItWasCleared)
+{
+    std::vector<std::string> photos;
+    for (int i = 0; i < 6; ++i) {
+        photos.push_back(Path("p" + std::to_string(i) + ".jpg"));
+        ASSERT_TRUE(WritePhoto(photos.back(), 1600 + 16 * i, 1200, 1));
+    }
+    const std::string later = Path("later.jpg");
+    ASSERT_TRUE(WritePhoto(later, 1200, 900, 1));
+    PageCache cache;
+    cache.Prefetch(photos, kPage);
+    // The first page is ready: its thumbnails wait behind the pages still
+    // queued, and are dropped with them.
+    ASSERT_TRUE(testing::WaitFor([&] { return cache.IsReady(photos[0], kPage); }, 10000));
+    cache.Clear();
+    EXPECT_FALSE(cache.Take(later, kPage).isNull());
+    cache.WaitForIdle();
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(ThumbnailOf("large", later))));
 }
 
 double Psnr(const QImage& a, const QImage& b)
