@@ -23,10 +23,10 @@ cmake -S . -B "$sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMARLOWEN_TESTS=ON 
     -DMARLOWEN_SANITIZE=ON >/dev/null
 cmake --build "$sanitize" --parallel --target "${sanitized[@]}"
 
-# Tests never touch the user's own settings or runtime folders.
+# Tests never touch the user's own settings, thumbnails or runtime folders.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-export XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/runtime"
+export XDG_CONFIG_HOME="$scratch/config" XDG_CACHE_HOME="$scratch/cache" XDG_RUNTIME_DIR="$scratch/runtime"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 results=()

@@ -20,7 +20,18 @@
 //  - tool/spread_bomb_*: marlowen-tool spread of a decompression bomb (a few
 //    hundred bytes of JPEG whose header promises 20000 to 40000 pixels a
 //    side), against tool/spread_600x400; each reports the process's peak
-//    memory as peak_MB.
+//    memory as peak_MB;
+//  - book/first_spread_thumbnails: the book's first spread of two
+//    24-megapixel photographs (landscape and portrait) with the desktop's
+//    thumbnails of them present, against book/first_spread_decoded (the
+//    same spread, decoded);
+//  - turn/whole_writing_thumbnails: a whole page turn of photographs right
+//    after their spread was first shown, while the thumbnails of it and of
+//    the spreads prepared around it are being written, against
+//    turn/whole_no_thumbnails (nothing written); each reports the longest
+//    gap between two frames as max_gap_ms.
+// Every other benchmark runs without thumbnails: its cache folder cannot
+// be made, so nothing is read or written there.
 // Prints the ratios and the goals at the end.
 //
 // Runs on the offscreen platform unless a display is given.
@@ -77,12 +88,19 @@ struct Scene {
     std::string landscape, portrait, small0, small1, progressive, gif;
     std::string photoAlbum, smallAlbum;
     std::map<std::string, std::string> bombAlbums;  // by benchmark name
+    QByteArray thumbnailCache, noThumbnailCache;
 
     std::string Path(const char* name) const { return QDir(dir.path()).filePath(name).toStdString(); }
 
     Scene()
     {
         using namespace marlowen::phototest;
+        // A cache home below a plain file is one no thumbnail folder can be
+        // made in.
+        WriteBytes(Path("not-a-folder"), "x");
+        noThumbnailCache = QFile::encodeName(QString::fromStdString(Path("not-a-folder/cache")));
+        thumbnailCache = QFile::encodeName(QString::fromStdString(Path("cache")));
+        UseThumbnails(false);
         landscape = Path("landscape.jpg");
         portrait = Path("portrait.jpg");
         small0 = Path("small0.jpg");
@@ -118,6 +136,10 @@ struct Scene {
             }
         }
     }
+
+    // Where pages (here and in the tool's processes) look for the desktop's
+    // thumbnails and write them. Only while no page is being prepared.
+    void UseThumbnails(bool use) const { qputenv("XDG_CACHE_HOME", use ? thumbnailCache : noThumbnailCache); }
 
     // A photograph stored progressive, as some cameras and most web
     // encoders write it.
@@ -315,6 +337,63 @@ void BM_TurnFirstFrame(benchmark::State& state, bool prepared)
     }
 }
 
+// The book showing its first spread, of a landscape and a portrait
+// 24-megapixel photograph, with nothing prepared.
+void BM_FirstSpread(benchmark::State& state, bool thumbnails)
+{
+    PhotoBook book;
+    g_scene->UseThumbnails(thumbnails);
+    if (thumbnails) {
+        // Shown once, so that its thumbnails are written.
+        book.f.app.pages.Clear();
+        book.f.app.book->ShowSpread();
+        book.Settle();
+    }
+    for (auto _ : state) {
+        book.f.app.pages.Clear();
+        book.f.app.pages.WaitForIdle();
+        const auto start = clock_type::now();
+        book.f.app.book->ShowSpread();
+        state.SetIterationTime(Seconds(start));
+        book.Settle();
+    }
+    g_scene->UseThumbnails(false);
+}
+
+void BM_WholeTurn(benchmark::State& state, bool thumbnails)
+{
+    PhotoBook book;
+    g_scene->UseThumbnails(thumbnails);
+    const QString folder = QString::fromLatin1(g_scene->thumbnailCache) + "/thumbnails";
+    std::vector<clock_type::time_point> frames;
+    auto note = [&] { frames.push_back(clock_type::now()); };
+    auto right = QObject::connect(book.f.form2->picDST[0], &marlowen::Canvas::Refreshed, note);
+    auto left = QObject::connect(book.f.form2->picDST[1], &marlowen::Canvas::Refreshed, note);
+    bool forward = true;
+    double maxGap = 0;
+    for (auto _ : state) {
+        book.f.app.pages.Clear();
+        book.f.app.pages.WaitForIdle();
+        QDir(folder).removeRecursively();
+        // The spread is decoded, its neighbours are being prepared, and the
+        // thumbnails of all of them are waiting to be written.
+        book.f.app.book->ShowSpread();
+        QCoreApplication::processEvents();
+        frames.clear();
+        const auto start = clock_type::now();
+        QTest::keyClick(book.f.form1.get(), forward ? Qt::Key_Left : Qt::Key_Right);
+        state.SetIterationTime(Seconds(start));
+        for (size_t i = 1; i < frames.size(); ++i)
+            maxGap = std::max(maxGap, std::chrono::duration<double, std::milli>(frames[i] - frames[i - 1]).count());
+        forward = !forward;
+        book.Settle();
+    }
+    QObject::disconnect(right);
+    QObject::disconnect(left);
+    state.counters["max_gap_ms"] = maxGap;
+    g_scene->UseThumbnails(false);
+}
+
 void BM_ViewerFirstPaint(benchmark::State& state)
 {
     PhotoBook book;
@@ -382,9 +461,12 @@ void PrintRatios(const marlowen::bench::TimeKeeper& times)
         {"tool/spread_bomb_30000_baseline", "tool/spread_600x400"},
         {"tool/spread_bomb_20000_progressive", "tool/spread_600x400"},
         {"tool/spread_bomb_20000_baseline", "tool/spread_600x400"},
+        {"book/first_spread_thumbnails", "book/first_spread_decoded"},
+        {"turn/whole_writing_thumbnails", "turn/whole_no_thumbnails"},
     }, /*cpu=*/false);
     std::printf("goals: page <= 1.3 x floor; tool spread <= 3 x small; first frame <= 20 ms; "
-                "viewer first paint < 150 ms; a bomb's spread well under 1 s and 100 MB\n");
+                "viewer first paint < 150 ms; a bomb's spread well under 1 s and 100 MB; "
+                "first spread from thumbnails <= 0.1 x decoded\n");
     for (const char* name : {"turn/first_frame_prepared", "viewer/first_paint"})
         if (times.Has(name))
             std::printf("  %-28s %8.1f ms\n", name, times.At(name).real);
@@ -423,6 +505,15 @@ int main(int argc, char** argv)
             benchmark::RegisterBenchmark(name.c_str(), BM_ToolSpreadPeak, name)
                 ->UseManualTime()->Unit(ms)->Iterations(4);
         }
+
+    benchmark::RegisterBenchmark("book/first_spread_thumbnails", BM_FirstSpread, true)
+        ->UseManualTime()->Unit(ms)->Iterations(10);
+    benchmark::RegisterBenchmark("book/first_spread_decoded", BM_FirstSpread, false)
+        ->UseManualTime()->Unit(ms)->Iterations(10);
+    benchmark::RegisterBenchmark("turn/whole_writing_thumbnails", BM_WholeTurn, true)
+        ->UseManualTime()->Unit(ms)->Iterations(6);
+    benchmark::RegisterBenchmark("turn/whole_no_thumbnails", BM_WholeTurn, false)
+        ->UseManualTime()->Unit(ms)->Iterations(6);
 
     benchmark::Initialize(&argc, argv);
     auto scene = std::make_unique<Scene>();

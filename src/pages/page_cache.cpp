@@ -2,6 +2,9 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <limits>
+
+#include "pages/thumbnails.h"
 
 namespace marlowen {
 
@@ -13,6 +16,10 @@ PageCache::PageCache(int capacity) : capacity_(std::max(1, capacity))
 
 PageCache::~PageCache()
 {
+    {
+        const std::lock_guard lock(thumbnailsLock_);
+        thumbnailsToWrite_.clear();
+    }
     workers_.clear();
     workers_.waitForDone();
 }
@@ -56,7 +63,7 @@ QImage PageCache::Take(const std::string& path, const PageLook& look)
         e->lastUse = ++clock_;
         return e->page.result();
     }
-    QImage page = RenderPage(path, look);
+    QImage page = Render(path, look);
     MakeRoom();
     entries_.push_back({path, look, stamp, QtFuture::makeReadyFuture(page), ++clock_});
     return page;
@@ -73,7 +80,7 @@ void PageCache::Prefetch(const std::vector<std::string>& paths, const PageLook& 
             continue;
         }
         MakeRoom();
-        QFuture<QImage> page = QtConcurrent::run(&workers_, [path, look] { return RenderPage(path, look); });
+        QFuture<QImage> page = QtConcurrent::run(&workers_, [this, path, look] { return Render(path, look); });
         entries_.push_back({path, look, stamp, std::move(page), ++clock_});
     }
 }
@@ -88,12 +95,62 @@ void PageCache::WaitForIdle()
 {
     for (Entry& e : entries_)
         e.page.waitForFinished();
+    workers_.waitForDone();
+}
+
+QImage PageCache::Render(const std::string& path, const PageLook& look)
+{
+    PageSource source = PageSource::None;
+    QImage page = RenderPage(path, look, &source);
+    if (source == PageSource::Picture)
+        WriteThumbnailsLater(path);
+    return page;
+}
+
+void PageCache::WriteThumbnailsLater(const std::string& path)
+{
+    const std::lock_guard lock(thumbnailsLock_);
+    thumbnailsToWrite_.push_back(path);
+    if (thumbnailWriterQueued_)
+        return;
+    thumbnailWriterQueued_ = true;
+    // Below every page: a page asked for never waits behind a thumbnail
+    // that has not started.
+    workers_.start([this] { WriteNextThumbnails(); }, std::numeric_limits<int>::min());
+}
+
+void PageCache::WriteNextThumbnails()
+{
+    std::string path;
+    {
+        const std::lock_guard lock(thumbnailsLock_);
+        thumbnailWriterRunning_ = true;
+        if (thumbnailsToWrite_.empty()) {
+            thumbnailWriterQueued_ = thumbnailWriterRunning_ = false;
+            return;
+        }
+        path = std::move(thumbnailsToWrite_.front());
+        thumbnailsToWrite_.pop_front();
+    }
+    WriteThumbnails(path);
+    const std::lock_guard lock(thumbnailsLock_);
+    thumbnailWriterRunning_ = false;
+    // The next picture's as a job of its own, behind the pages asked for
+    // meanwhile.
+    if (thumbnailsToWrite_.empty())
+        thumbnailWriterQueued_ = false;
+    else
+        workers_.start([this] { WriteNextThumbnails(); }, std::numeric_limits<int>::min());
 }
 
 void PageCache::Clear()
 {
     workers_.clear();
     entries_.clear();
+    // A thumbnail writer that had not started is gone with the queue.
+    const std::lock_guard lock(thumbnailsLock_);
+    thumbnailsToWrite_.clear();
+    thumbnailWriterQueued_ = thumbnailWriterRunning_;
 }
 
 }  // namespace marlowen

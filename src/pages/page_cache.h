@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QThreadPool>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -44,8 +46,14 @@ public:
     // benchmarks).
     bool IsReady(const std::string& path, const PageLook& look) const;
 
-    // Waits until nothing is being prepared.
+    // Waits until nothing is being prepared, thumbnails included.
     void WaitForIdle();
+
+    // Writes the desktop's thumbnails of a picture that was decoded for a
+    // page (WriteThumbnails), on a worker, after every page asked for.
+    // One picture's thumbnails are written at a time, so that a page asked
+    // for meanwhile always finds a worker free.
+    void WriteThumbnailsLater(const std::string& path);
 
     // Forgets every page (those being prepared finish unseen).
     void Clear();
@@ -67,6 +75,8 @@ private:
         std::uint64_t lastUse = 0;
     };
 
+    // RenderPage, and the thumbnails written afterwards when it decoded.
+    QImage Render(const std::string& path, const PageLook& look);
     Entry* Find(const std::string& path, const PageLook& look, const Stamp& stamp);
     const Entry* Find(const std::string& path, const PageLook& look, const Stamp& stamp) const;
     void MakeRoom();
@@ -75,6 +85,12 @@ private:
     std::uint64_t clock_ = 0;
     std::vector<Entry> entries_;
     QThreadPool workers_;
+
+    void WriteNextThumbnails();
+    std::mutex thumbnailsLock_;
+    std::deque<std::string> thumbnailsToWrite_;
+    bool thumbnailWriterQueued_ = false;   // a writer job is queued or running
+    bool thumbnailWriterRunning_ = false;
 };
 
 }  // namespace marlowen

@@ -23,6 +23,16 @@ struct PageLook {
 // (read from the file's header) and decoded no larger than the page needs.
 // A null image means the picture could not be read. Touches nothing but the
 // file, so it may run on any thread.
+//
+// A valid thumbnail of the desktop's (thumbnails.h) that gives the page's
+// device pixels stands in for the picture; the picture is still placed by
+// its natural size from the file's header, so the page looks the same.
 QImage RenderPage(const std::string& path, const PageLook& look);
+
+// Where a page's pixels came from. After a page was decoded from the
+// picture itself, the thumbnails the desktop lacks are worth writing
+// (WriteThumbnails), once the page is delivered.
+enum class PageSource { None, Thumbnail, Picture };
+QImage RenderPage(const std::string& path, const PageLook& look, PageSource* source);
 
 }  // namespace marlowen

@@ -8,6 +8,7 @@
 #include "album/album_file.h"
 #include "pages/page_picture.h"
 #include "pages/picture_loader.h"
+#include "pages/thumbnails.h"
 #include "platform/blits.h"
 #include "platform/program_folder.h"
 #include "tool/verbs.h"
@@ -29,17 +30,25 @@ bool ParseSize(const std::string& s, int& w, int& h)
            h > 0 && w <= 4096 && h <= 4096;
 }
 
-// One page: the entry's picture (or the fallback picture) fitted to the page.
-QImage RenderBookPage(const std::string& path, QSize size, bool aspect)
+// One page: the entry's picture (or the fallback picture) fitted to the
+// page. A picture decoded for it is named in `decoded`: its thumbnails are
+// written afterwards, as the book writes them.
+QImage RenderBookPage(const std::string& path, QSize size, bool aspect, std::string* decoded)
 {
     const PageLook look{size, 1.0, aspect, qRgb(255, 255, 255)};
-    QImage page = RenderPage(path, look);
-    if (page.isNull())
-        page = RenderPage(FallbackPicturePath(), look);
+    PageSource source = PageSource::None;
+    std::string drawn = path;
+    QImage page = RenderPage(drawn, look, &source);
+    if (page.isNull()) {
+        drawn = FallbackPicturePath();
+        page = RenderPage(drawn, look, &source);
+    }
     if (page.isNull()) {
         page = QImage(size, QImage::Format_RGB32);
         page.fill(look.background);
     }
+    if (source == PageSource::Picture)
+        *decoded = drawn;
     return page;
 }
 
@@ -86,8 +95,10 @@ int VerbSpread(const VerbArgs& args, std::ostream&, std::ostream& err)
         return 1;
     }
     // The two pages decode at once, one on each core.
-    QFuture<QImage> leftPage = QtConcurrent::run(RenderBookPage, album.FullPath(index - 1), QSize(w, h), aspect);
-    QImage right = RenderBookPage(album.FullPath(index), {w, h}, aspect);
+    std::string leftDecoded, rightDecoded;
+    QFuture<QImage> leftPage =
+        QtConcurrent::run(RenderBookPage, album.FullPath(index - 1), QSize(w, h), aspect, &leftDecoded);
+    QImage right = RenderBookPage(album.FullPath(index), {w, h}, aspect, &rightDecoded);
     QImage left = leftPage.result();
     DrawStrip(left, "strip_left.png", w - 22);
     DrawStrip(right, "strip_right.png", 0);
@@ -97,7 +108,19 @@ int VerbSpread(const VerbArgs& args, std::ostream&, std::ostream& err)
     p.drawImage(0, 0, left);
     p.drawImage(w, 0, right);
     p.end();
-    if (!spread.save(QString::fromStdString(args[2]), "PNG")) {
+    const bool saved = spread.save(QString::fromStdString(args[2]), "PNG");
+    if (rightDecoded == leftDecoded)
+        rightDecoded.clear();
+    // The desktop's thumbnails of the pictures decoded, before the tool
+    // ends; one on each core again.
+    QFuture<void> leftThumbnails = QtConcurrent::run([&leftDecoded] {
+        if (!leftDecoded.empty())
+            WriteThumbnails(leftDecoded);
+    });
+    if (!rightDecoded.empty())
+        WriteThumbnails(rightDecoded);
+    leftThumbnails.waitForFinished();
+    if (!saved) {
         err << "marlowen-tool: cannot write " << args[2] << "\n";
         return 1;
     }

@@ -210,12 +210,18 @@ TEST(PageCache, PreparesPagesOnAWorkerAndServesThemReady)
         paths.push_back(d.Path(("p" + std::to_string(i) + ".jpg").c_str()));
         ASSERT_TRUE(WritePhoto(paths.back(), 800 + 40 * i, 600, 1));
     }
+    // The pages as they are decoded: once the cache has decoded them, the
+    // desktop's thumbnails of the photos are written, and later pages come
+    // from those.
+    std::vector<QImage> decoded;
+    for (const std::string& p : paths)
+        decoded.push_back(RenderPage(p, Look()));
     PageCache cache;
     cache.Prefetch(paths, Look());
     cache.WaitForIdle();
-    for (const std::string& p : paths) {
-        EXPECT_TRUE(cache.IsReady(p, Look())) << p;
-        EXPECT_EQ(cache.Take(p, Look()), RenderPage(p, Look())) << p;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_TRUE(cache.IsReady(paths[i], Look())) << paths[i];
+        EXPECT_EQ(cache.Take(paths[i], Look()), decoded[i]) << paths[i];
     }
     // Another look is another page.
     PageLook other = Look();

@@ -7,6 +7,10 @@ set -euo pipefail
 E2E_WM=${E2E_WM:-bare}
 mkdir -p "$E2E_OUT" "$XDG_CONFIG_HOME"
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
+# The program reads and writes the desktop's thumbnails: every run starts
+# with none, kept beside its screenshots, never in the user's cache.
+export XDG_CACHE_HOME="$E2E_OUT/cache"
+rm -rf "$XDG_CACHE_HOME"
 chmod 700 "$XDG_RUNTIME_DIR"
 E2E_PIDS=()
 

@@ -1,0 +1,73 @@
+#pragma once
+
+// The desktop's shared thumbnails, as the freedesktop.org thumbnail
+// standard keeps them: PNG files in $XDG_CACHE_HOME/thumbnails/SIZE/ (or
+// ~/.cache/thumbnails/SIZE/), named by the MD5 of the picture's file:// URI,
+// holding that URI and the picture's modification time in their text
+// chunks. File managers and image viewers write and read the same files, so
+// a page of a photo that any program of the desktop has seen needs no
+// decoding, and the thumbnails this program writes serve them in turn.
+//
+// A thumbnail is as untrusted as any picture: its header is read first and
+// checked against its folder's size before it is decoded, and one that is
+// not what it says is ignored. A thumbnail is only used while its URI, its
+// modification time (and its file size, when it gives one) match the file.
+
+#include <QImage>
+#include <QSize>
+#include <string>
+
+namespace marlowen {
+
+// The folders of the standard and the longest side of the thumbnails each
+// holds. A picture smaller than that is stored at its own size, never
+// enlarged.
+struct ThumbnailFolder {
+    const char* name;
+    int size;
+};
+inline constexpr ThumbnailFolder kThumbnailFolders[] = {
+    {"normal", 128}, {"large", 256}, {"x-large", 512}, {"xx-large", 1024}};
+
+// The folders this program writes after it decoded a picture: enough for a
+// page of the book at its first sizes, on ordinary and on high-resolution
+// screens.
+inline constexpr ThumbnailFolder kWrittenThumbnailFolders[] = {{"large", 256}, {"x-large", 512}};
+
+// The URI the standard keys a file by: "file://" and the absolute path with
+// "." and ".." taken out, its bytes percent-encoded where a URI path may not
+// hold them as they are (letters, digits, "-._~", "!$&'()*+,;=:@" and "/"
+// stay), as the desktop's file managers write it. Symbolic links are not
+// followed: a picture reached through a link is keyed by the path it was
+// opened by, as the other programs key it.
+std::string ThumbnailUri(const std::string& path);
+
+// The thumbnail's file name for a URI: the lowercase hexadecimal MD5 of the
+// URI, and ".png".
+std::string ThumbnailFileName(const std::string& uri);
+
+// The folder of the thumbnail folders: $XDG_CACHE_HOME/thumbnails when that
+// variable holds an absolute path, else $HOME/.cache/thumbnails; empty when
+// neither is known.
+std::string ThumbnailsRoot();
+
+// The size of a thumbnail of a picture of `natural` size in a folder whose
+// thumbnails are at most `folderSize` on their longest side.
+QSize ThumbnailSize(QSize natural, int folderSize);
+
+// A valid thumbnail of the picture at `path`, whose natural size (upright)
+// is `natural`, large enough to give `cover` pixels without enlarging: the
+// one of the smallest folder that has one. Null when there is none. Never
+// decodes the picture itself.
+QImage ReadThumbnail(const std::string& path, QSize natural, QSize cover);
+
+// Writes the thumbnails of kWrittenThumbnailFolders that the picture at
+// `path` has no valid one of, decoding the picture once at the size the
+// largest of them needs. A folder whose size is not smaller than the
+// picture gets none: the picture itself is as cheap to read. Each file is
+// written whole beside its place and renamed into it (mode 0600, new
+// folders 0700). Pictures inside the thumbnail folders get no thumbnails.
+// Every failure is silent: a thumbnail is only ever a saving.
+void WriteThumbnails(const std::string& path);
+
+}  // namespace marlowen
