@@ -69,6 +69,7 @@
 #include "big_gif_fixture.h"
 #include "bomb_fixture.h"
 #include "photo_fixture.h"
+#include "../support/first_paint.h"
 #include "../support/time_keeper.h"
 #include "viewer/form4.h"
 
@@ -398,35 +399,10 @@ void BM_ViewerFirstPaint(benchmark::State& state)
 {
     PhotoBook book;
     for (auto _ : state) {
-        std::optional<double> first;
         const auto start = clock_type::now();
         book.f.app.state.CurrentIndex = 1;  // the landscape photo on the left page
         book.f.form1->PagESQ_Click();
-        QPointer<QWidget> viewer = book.f.app.form4.data();
-        if (!viewer) {
-            state.SkipWithError("no viewer");
-            return;
-        }
-        struct Watch : QObject {
-            std::function<void()> onPaint;
-            bool eventFilter(QObject*, QEvent* e) override
-            {
-                if (e->type() == QEvent::Paint)
-                    onPaint();
-                return false;
-            }
-        } watch;
-        watch.onPaint = [&] {
-            if (!first)
-                first = Seconds(start);
-        };
-        viewer->installEventFilter(&watch);
-        QElapsedTimer waited;
-        waited.start();
-        while (!first && waited.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (viewer)
-            viewer->removeEventFilter(&watch);
+        const std::optional<double> first = marlowen::bench::FirstPaintSince(book.f.app.form4.data(), start);
         if (!first) {
             state.SkipWithError("the viewer never painted");
             return;

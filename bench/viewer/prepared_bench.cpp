@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "../../tests/support/program_fixture.h"
+#include "../support/first_paint.h"
 #include "../support/time_keeper.h"
 #include "pages/viewer_picture.h"
 #include "photo_fixture.h"
@@ -108,29 +109,9 @@ struct PhotoBook {
 // From the click on the left page to the viewer's first paint.
 std::optional<double> ClickToFirstPaint(PhotoBook& book)
 {
-    std::optional<double> first;
     const auto start = clock_type::now();
     book.f.form1->PagESQ_Click();
-    QPointer<QWidget> viewer = book.f.app.form4.data();
-    if (!viewer)
-        return std::nullopt;
-    struct Watch : QObject {
-        std::function<void()> onPaint;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            if (e->type() == QEvent::Paint)
-                onPaint();
-            return false;
-        }
-    } watch;
-    watch.onPaint = [&] {
-        if (!first)
-            first = Seconds(start);
-    };
-    viewer->installEventFilter(&watch);
-    Await([&] { return first.has_value() || !viewer; });
-    if (viewer)
-        viewer->removeEventFilter(&watch);
+    const std::optional<double> first = marlowen::bench::FirstPaintSince(book.f.app.form4.data(), start);
     book.f.form1->CloseViewer();
     QCoreApplication::processEvents();
     return first;

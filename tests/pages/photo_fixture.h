@@ -126,4 +126,19 @@ inline bool WritePhoto(const std::string& path, int w, int h, int orientation, i
     return WriteBytes(path, Jpeg(StoredFor(UprightScene(w, h), orientation), orientation, quality));
 }
 
+// The peak signal-to-noise ratio of `b` against `a` (same size), in dB over
+// the three colour channels; 99 for identical pictures.
+inline double Psnr(const QImage& a, const QImage& b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
+                sum += d * d;
+        }
+    const double mse = sum / (3.0 * a.width() * a.height());
+    return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
 }  // namespace marlowen::phototest
