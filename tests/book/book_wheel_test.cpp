@@ -82,8 +82,9 @@ TEST(BookWheel, NotchesTurnSpreadsAndTouchpadStepsAddUp)
         EXPECT_EQ(f.app.state.CurrentIndex, c.index);
         EXPECT_EQ(f.Counter(), QString("%1/14").arg(c.index));
         EXPECT_EQ(f.LeftPageCentre(), EntryColor(c.index - 1));
-        if (c.index < 14)  // the last spread's right page is the empty entry
+        if (c.index < 14) {  // the last spread's right page is the empty entry
             EXPECT_EQ(f.RightPageCentre(), EntryColor(c.index));
+        }
     }
 }
 

@@ -64,8 +64,9 @@ std::string AsOrdinaryUser(const std::function<std::string()>& body)
 // Gives a path to the user the child runs as.
 void GiveToUser(const fs::path& path)
 {
-    if (::geteuid() == 0)
+    if (::geteuid() == 0) {
         ASSERT_EQ(::chown(path.c_str(), kUser, kUserGroup), 0) << path;
+    }
 }
 
 std::string Describe(const std::string& path)

@@ -20,7 +20,6 @@ TEST(ScannerKeys, EscInASizeBoxKeepsTheWindowOpen)
 {
     TempTree tree;
     ProgramState state;
-    AlbumListModel& list = state.albumList;
     Form5 form(nullptr, state, tree.Root());
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
