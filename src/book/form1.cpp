@@ -342,10 +342,15 @@ bool Form1::eventFilter(QObject* watched, QEvent* e)
         auto* key = static_cast<QKeyEvent*>(e);
         // The window sees keys before its controls.
         Form_KeyDown(KeyCode(key->key()), HasShiftState(key->modifiers()));
+        // Only typed characters go through the box's filter, with the three
+        // control characters it knows (Backspace, Enter, Esc). Keys that edit
+        // and give some other control character (Delete gives DEL) or none
+        // (arrows, Home, End) edit as in any text box.
         const QString text = key->text();
         if (text.size() == 1) {
             int code = text.at(0).unicode();
-            if (!Text1_KeyPress(code))
+            const bool typed = text.at(0).isPrint() || code == 8 || code == 13 || code == 27;
+            if (typed && !Text1_KeyPress(code))
                 return true;
         }
         return false;

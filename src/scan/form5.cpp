@@ -11,6 +11,7 @@
 
 #include "platform/events.h"
 #include "platform/program_folder.h"
+#include "platform/refuse_minimise.h"
 #include "platform/twips.h"
 
 namespace marlowen {
@@ -53,6 +54,7 @@ Form5::Form5(QWidget* owner, ProgramState& state, std::string rootFolder)
       rootFolder_(std::move(rootFolder))
 {
     setWindowTitle(QStringLiteral("Scanner"));
+    RefuseMinimise(this);
     setFixedSize(TwipsToPixelsX(kClientWidth), TwipsToPixelsY(kClientHeight));
     back_.load(QString::fromStdString(ArtPath("setups_back.png")));
 
@@ -74,6 +76,8 @@ void Form5::BuildControls()
 {
     auto label = [this](const char* text, int left, int top, int width, int height) {
         auto* l = new QLabel(QString::fromUtf8(text), this);
+        // Folder names are shown as they are, never read as markup.
+        l->setTextFormat(Qt::PlainText);
         Place(l, left, top, width, height);
         return l;
     };
@@ -147,7 +151,10 @@ void Form5::ShowRootFolder()
     // tool tip.
     const QString root = QString::fromStdString(rootFolder_);
     Label1[2]->setText(Label1[2]->fontMetrics().elidedText(root, Qt::ElideMiddle, Label1[2]->width()));
-    Label1[2]->setToolTip(root);
+    // A tool tip takes markup whenever its text looks like it: the name is
+    // escaped, and kept on one line as the label shows it.
+    Label1[2]->setToolTip(QStringLiteral("<p style='white-space:pre'>") + root.toHtmlEscaped() +
+                          QStringLiteral("</p>"));
 }
 
 void Form5::Text1_Change(int index)

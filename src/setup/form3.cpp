@@ -26,6 +26,7 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/program_folder.h"
+#include "platform/refuse_minimise.h"
 #include "platform/settings.h"
 #include "platform/twips.h"
 #include "setup/album_drop.h"
@@ -128,6 +129,7 @@ Form3::Form3(Program& program, QWidget* owner)
     setObjectName("Form3");
     setWindowTitle("Marlowen - Setups");
     setModal(true);
+    RefuseMinimise(this);
     const QImage icon = ReadPicture(ArtPath("icon.png"));
     if (!icon.isNull())
         setWindowIcon(QPixmap::fromImage(icon));
@@ -450,6 +452,8 @@ void Form3::ShowFailure(const char* name, const std::string& what, const std::st
     auto* box = new QMessageBox(QMessageBox::Warning, "Brisvane",
                                 QString::fromStdString(what) + ".\n\n" + text + ".", QMessageBox::Ok, this);
     box->setObjectName(name);
+    // The path is the user's: a name such as "<b>" is shown as typed.
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }

@@ -18,7 +18,8 @@ constexpr const char* kUsage =
     "                                     as the folder scanner finds them\n"
     "  scan ALBUM ROOT [--types bmp,jpg,gif] [--min-kb B,J,G] [--append]\n"
     "                                     fill an album as the folder scanner does\n"
-    "  check FILE...                      say whether each file is complete\n"
+    "  check FILE...                      say whether each file is complete, or of a\n"
+    "                                     type no album takes (unsupported)\n"
     "  spread ALBUM INDEX OUT.png [--aspect] [--page WxH]\n"
     "                                     render the spread whose right page is INDEX\n"
     "  frames GIF OUTDIR                  write every composed frame of a GIF\n";

@@ -1,5 +1,6 @@
 // The album verbs: list, create, check.
 
+#include <cctype>
 #include <filesystem>
 
 #include "album/album_file.h"
@@ -70,14 +71,31 @@ int VerbCreate(const VerbArgs& args, std::ostream&, std::ostream& err)
     return 0;
 }
 
+namespace {
+
+// Whether an album takes files of this name's type at all: BMP, JPG and GIF
+// by their endings, in any case, and the fallback picture's ERR. A ".jpeg"
+// or a PNG may be a whole picture, but no album takes it.
+bool IsAlbumType(const std::string& file)
+{
+    std::string ending = std::filesystem::path(file).extension().string();
+    for (char& c : ending)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ending == ".bmp" || ending == ".jpg" || ending == ".gif" || ending == ".err";
+}
+
+}  // namespace
+
 int VerbCheck(const VerbArgs& args, std::ostream& out, std::ostream& err)
 {
     if (args.empty()) {
         err << "usage: marlowen-tool check FILE...\n";
         return 2;
     }
-    for (const std::string& file : args)
-        out << (IsImageComplete(file) ? "complete " : "incomplete ") << file << "\n";
+    for (const std::string& file : args) {
+        const char* answer = !IsAlbumType(file) ? "unsupported " : IsImageComplete(file) ? "complete " : "incomplete ";
+        out << answer << file << "\n";
+    }
     return 0;
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/canvas.h"
 #include "../support/program_fixture.h"
+#include "../support/wait.h"
 
 namespace marlowen {
 namespace {
@@ -58,6 +59,37 @@ TEST(BookKeys, KeysInThePageNumberBoxActOnce)
         EXPECT_EQ(f.form1->Image2->size(), c.book);
         EXPECT_EQ(f.RightPageCentre(), EntryColor(c.index));
     }
+}
+
+// The page-number box filters what is typed, not the keys that edit: Delete,
+// Backspace, Home and End work as in any text box.
+TEST(BookKeys, EditingKeysEditThePageNumber)
+{
+    ProgramFixture f;
+    f.MakeAlbum(10);
+    f.StartBook();
+    f.form3->Command3_Click();
+    f.form1->activateWindow();
+    f.form1->Label3_DblClick();
+    QLineEdit* box = f.form1->Text1;
+    // Typing replaces the number the box opens with, once it is selected.
+    ASSERT_TRUE(testing::WaitFor([&] { return box->hasFocus() && box->selectedText() == box->text(); }));
+
+    QTest::keyClicks(box, "15");
+    QTest::keyClick(box, Qt::Key_Home);
+    // The window system gives Delete the character DEL (127), as X11 does.
+    QTest::sendKeyEvent(QTest::Click, box, Qt::Key_Delete, QString(QChar(127)), Qt::NoModifier);
+    EXPECT_EQ(box->text().toStdString(), "5") << "Delete did not take away the digit after the cursor";
+    QTest::keyClick(box, Qt::Key_End);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    EXPECT_EQ(box->text().toStdString(), "") << "Backspace did not take away the digit before the cursor";
+    QTest::keyClicks(box, "6a");
+    EXPECT_EQ(box->text().toStdString(), "6");
+    QTest::keyClick(box, Qt::Key_Return);
+
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_EQ(f.app.state.CurrentIndex, 6);
+    EXPECT_EQ(f.Counter(), "6/10");
 }
 
 TEST(BookKeys, KeysOnTheBookItselfStillAct)

@@ -26,6 +26,7 @@
 
 #include "album/album_model.h"
 #include "platform/canvas.h"
+#include "scan/form5.h"
 #include "../support/program_fixture.h"
 #include "../support/wait.h"
 
@@ -256,6 +257,14 @@ bool ShowsFallbackPicture(const QImage& page)
             if (shown.pixel(x, y) != none.pixel(x, y))
                 return false;
     return true;
+}
+
+// The folder of the setups' album pictures: ten BMP files.
+std::string PictureFolder(const Setups& u)
+{
+    const Album& album = u.f.app.state.album;
+    const std::string first = album.FullPath(0);
+    return first.substr(0, first.size() - album.names[0].size());
 }
 
 struct Action {
@@ -538,6 +547,32 @@ const std::vector<Action>& Actions()
                  EXPECT_EQ(u.s.List1->ListIndex(), 4) << closeBox;
                  EXPECT_EQ(u.f.app.state.RollStep, 12) << closeBox;
              }
+         }},
+        {"The scanner", "Esc or the close box", "Esc in the scanner",
+         [] {
+             // Idle, Esc and the close box close the scanner; during a scan
+             // Esc stops the scan first, and the album keeps what was found.
+             for (bool closeBox : {false, true}) {
+                 Setups u;
+                 Form5 scanner(&u.s, u.f.app.state, PictureFolder(u));
+                 scanner.show();
+                 ASSERT_TRUE(QTest::qWaitForWindowExposed(&scanner));
+                 if (closeBox)
+                     WindowManagerClose(scanner);
+                 else
+                     QTest::keyClick(&scanner, Qt::Key_Escape);
+                 EXPECT_TRUE(WaitFor([&] { return !scanner.isVisible(); })) << closeBox;
+                 EXPECT_EQ(scanner.result(), QDialog::Rejected) << closeBox;
+             }
+             Setups u;
+             Form5 scanner(&u.s, u.f.app.state, PictureFolder(u));
+             scanner.show();
+             ASSERT_TRUE(QTest::qWaitForWindowExposed(&scanner));
+             QTimer::singleShot(0, &scanner, [&scanner] { QTest::keyClick(&scanner, Qt::Key_Escape); });
+             scanner.Scan->click();
+             EXPECT_TRUE(WaitFor([&] { return !scanner.isVisible(); }));
+             EXPECT_EQ(scanner.result(), QDialog::Rejected);
+             EXPECT_LT(u.s.List1->ListCount(), 10) << "the scan was not stopped";
          }},
         {"The setups window", "Files > Exit", nullptr,
          [] {

@@ -6,19 +6,21 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "scan_fixture.h"
+#include "../support/wait.h"
 
 namespace marlowen {
 namespace {
 
 using test::TempTree;
 
-class Form5Test : public testing::Test {
+class Form5Test : public ::testing::Test {
 protected:
     ProgramState state;
     AlbumListModel& list = state.albumList;
@@ -44,13 +46,54 @@ protected:
     }
 };
 
+// What a label or a tool tip of this text shows: the toolkit reads it as
+// markup whenever it looks like markup.
+std::string ShownText(const QString& text, Qt::TextFormat format = Qt::AutoText)
+{
+    if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text)))
+        return text.toStdString();
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText().toStdString();
+}
+
+// A folder's name is shown as it is, in the label and in its tool tip.
+TEST_F(Form5Test, TheRootFolderIsShownAsPlainTextNotMarkup)
+{
+    TempTree tree;
+    const std::string name = "<b>Bold</b> & <i>it";
+    tree.Folder(name);
+    Form5 form(nullptr, state, tree.Path(name));
+
+    const QLabel* root = form.Label1[2];
+    EXPECT_EQ(ShownText(root->text(), root->textFormat()), tree.Path(name));
+    EXPECT_EQ(ShownText(root->toolTip()), tree.Path(name));
+}
+
+// The scanner has no minimise box either: minimised by a window manager, it
+// comes back, and so does the window it was opened from.
+TEST_F(Form5Test, MinimisedByTheWindowManagerItComesBackWithItsOwner)
+{
+    TempTree tree;
+    QWidget owner;
+    owner.show();
+    Form5 form(&owner, state, tree.Root());
+    form.show();
+
+    owner.setWindowState(Qt::WindowMinimized);
+    form.setWindowState(Qt::WindowMinimized);
+
+    ASSERT_TRUE(testing::WaitFor([&] { return !form.isMinimized() && !owner.isMinimized(); }, 5000));
+    EXPECT_TRUE(form.isVisible());
+}
+
 TEST_F(Form5Test, OpensWithZeroBoxesAllTypesCheckedAndNoStopButton)
 {
     TempTree tree;
     Form5 form(nullptr, state, tree.Root());
 
     EXPECT_EQ(form.windowTitle(), "Scanner");
-    EXPECT_EQ(form.Label1[2]->toolTip().toStdString(), tree.Root());
+    EXPECT_EQ(ShownText(form.Label1[2]->toolTip()), tree.Root());
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(form.Text1[i]->text(), "0");
         EXPECT_EQ(form.Module2().MinSize[i], 0);

@@ -663,6 +663,25 @@ TEST(Setups, ScanOpensTheScannerBelowAndRightOfTheWindow)
     EXPECT_EQ(opened.frame.topLeft(), QPoint(187, 157)) << corner.x() << "," << corner.y();
 }
 
+// The window has no minimise box: a window manager that minimises it all
+// the same gets it back at once, with the book that went with it.
+TEST(Setups, MinimisedByTheWindowManagerItComesBackWithTheBook)
+{
+    ProgramFixture f;
+    f.StartBook();
+    Form3& s = *f.form3;
+    s.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+
+    f.form1->setWindowState(Qt::WindowMinimized);
+    s.setWindowState(Qt::WindowMinimized);
+
+    ASSERT_TRUE(testing::WaitFor([&] { return !s.isMinimized() && !f.form1->isMinimized(); }, 5000))
+        << "setups minimised: " << s.isMinimized() << ", book minimised: " << f.form1->isMinimized();
+    EXPECT_TRUE(s.isVisible());
+    s.hide();
+}
+
 TEST(Setups, AboutShowsTheAboutBoxModally)
 {
     ProgramFixture f;

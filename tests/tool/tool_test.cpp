@@ -203,6 +203,25 @@ TEST_F(ToolTest, CreateTakesFoldersAndFilesInTheirOrder)
     EXPECT_FALSE(fs::exists(Path("B.alb")));
 }
 
+// check says "complete" or "incomplete" only of the types an album takes;
+// a whole picture of another type is no incomplete one.
+TEST_F(ToolTest, CheckTellsTheTypesNoAlbumTakesFromIncompleteFiles)
+{
+    const std::vector<std::uint8_t> jpgEnd = {0xFF, 0xD8, 0x00, 0xFF, 0xD9};
+    const std::vector<std::uint8_t> pngEnd = {0x89, 'P', 'N', 'G', 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    const std::string files[] = {
+        Write("a.JPG", jpgEnd),   Write("b.jpg", {0xFF, 0xD8, 0x00}), Write("c.jpeg", jpgEnd),
+        Write("d.png", pngEnd),   Write("e.bmp", {'B', 'M'}),         Write("notes.txt", {'h', 'i'}),
+        Path("missing.gif"),      Path("missing.webp"),
+    };
+    ToolRun check = Tool({"check", files[0], files[1], files[2], files[3], files[4], files[5], files[6], files[7]});
+    ASSERT_TRUE(check.finished);
+    EXPECT_EQ(check.exitCode, 0);
+    EXPECT_EQ(check.out, "complete " + files[0] + "\nincomplete " + files[1] + "\nunsupported " + files[2] +
+                             "\nunsupported " + files[3] + "\ncomplete " + files[4] + "\nunsupported " + files[5] +
+                             "\nincomplete " + files[6] + "\nunsupported " + files[7] + "\n");
+}
+
 TEST_F(ToolTest, AFailedSaveSaysWhy)
 {
     const std::string ok = OkGif("ok.gif");
