@@ -6,19 +6,20 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTextDocument>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "scan_fixture.h"
+#include "../support/shown_text.h"
 #include "../support/wait.h"
 
 namespace marlowen {
 namespace {
 
 using test::TempTree;
+using testing::ShownText;
 
 class Form5Test : public ::testing::Test {
 protected:
@@ -45,17 +46,6 @@ protected:
         return form.Module2().ScanType == 1 && form.qtf[1]->text() == "1";
     }
 };
-
-// What a label or a tool tip of this text shows: the toolkit reads it as
-// markup whenever it looks like markup.
-std::string ShownText(const QString& text, Qt::TextFormat format = Qt::AutoText)
-{
-    if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text)))
-        return text.toStdString();
-    QTextDocument document;
-    document.setHtml(text);
-    return document.toPlainText().toStdString();
-}
 
 // A folder's name is shown as it is, in the label and in its tool tip.
 TEST_F(Form5Test, TheRootFolderIsShownAsPlainTextNotMarkup)

@@ -14,6 +14,7 @@
 #include "platform/dialogs.h"
 #include "platform/settings.h"
 #include "setup_test_support.h"
+#include "../support/shown_text.h"
 #include "../support/wait.h"
 
 namespace marlowen {
@@ -47,6 +48,8 @@ TEST(SaveFailure, AFailedSaveNamesTheReasonAndKeepsLast)
         {"missing folder", "no/such/folder/x.alb", "Cannot write the album: no such folder."},
         {"folder is a file", "a-file/x.alb", "Cannot write the album: a part of the path is not a folder."},
         {"a pipe in the album's place", "pipe.alb", "Cannot write the album: not a regular file."},
+        // The path is shown as it is, not read as markup.
+        {"a folder named like markup", "<b>Bold</b> & <i>it/x.alb", "Cannot write the album: no such folder."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -65,7 +68,8 @@ TEST(SaveFailure, AFailedSaveNamesTheReasonAndKeepsLast)
         EXPECT_TRUE(QTest::qWaitForWindowExposed(box, 5000));
         EXPECT_EQ(box->windowTitle(), "Brisvane");
         EXPECT_EQ(box->icon(), QMessageBox::Warning);
-        EXPECT_EQ(box->text().toStdString(), "The album was not saved to " + path + ".\n\n" + c.reason);
+        EXPECT_EQ(testing::ShownText(box->text(), box->textFormat()),
+                  "The album was not saved to " + path + ".\n\n" + c.reason);
         EXPECT_EQ(ReadLastAlbum(), "/kept.alb");
 
         // OK closes it and the setups window goes on.
