@@ -20,6 +20,8 @@ constexpr const char* kUsage =
     "                                     fill an album as the folder scanner does\n"
     "  check FILE...                      say whether each file is complete, or of a\n"
     "                                     type no album takes (unsupported)\n"
+    "  relink ALBUM OLD-FOLDER NEW-FOLDER point the entries of a moved folder at its\n"
+    "                                     new place\n"
     "  spread ALBUM INDEX OUT.png [--aspect] [--page WxH]\n"
     "                                     render the spread whose right page is INDEX\n"
     "  frames GIF OUTDIR                  write every composed frame of a GIF\n";
@@ -42,6 +44,8 @@ int main(int argc, char* argv[])
         return VerbCreate(args, std::cout, std::cerr);
     if (verb == "check")
         return VerbCheck(args, std::cout, std::cerr);
+    if (verb == "relink")
+        return VerbRelink(args, std::cout, std::cerr);
     if (verb == "scan")
         return VerbScan(args, std::cout, std::cerr);
 

@@ -1,9 +1,10 @@
-// The album verbs: list, create, check.
+// The album verbs: list, create, check, relink.
 
 #include <cctype>
 #include <filesystem>
 
 #include "album/album_file.h"
+#include "album/relink.h"
 #include "pages/completeness.h"
 #include "scan/folder_album.h"
 #include "tool/verbs.h"
@@ -96,6 +97,45 @@ int VerbCheck(const VerbArgs& args, std::ostream& out, std::ostream& err)
         const char* answer = !IsAlbumType(file) ? "unsupported " : IsImageComplete(file) ? "complete " : "incomplete ";
         out << answer << file << "\n";
     }
+    return 0;
+}
+
+}  // namespace marlowen::tool
+
+namespace marlowen::tool {
+
+int VerbRelink(const VerbArgs& args, std::ostream& out, std::ostream& err)
+{
+    if (args.size() != 3) {
+        err << "usage: marlowen-tool relink ALBUM OLD-FOLDER NEW-FOLDER\n";
+        return 2;
+    }
+    const std::string& path = args[0];
+    std::error_code ec;
+    if (!std::filesystem::is_directory(args[2], ec)) {
+        err << "marlowen-tool: " << args[2] << ": not a folder\n";
+        return 1;
+    }
+    Album album;
+    int reason = 0;
+    if (const AlbumFileError e = ReadAlbumFile(path, album, &reason); e != AlbumFileError::None) {
+        err << "marlowen-tool: " << path << ": " << DescribeAlbumFileError(e, reason) << "\n";
+        return 1;
+    }
+    // The album stores whole paths; folders given from here are made whole.
+    const auto whole = [](const std::string& folder) {
+        std::error_code ignored;
+        return std::filesystem::absolute(folder, ignored).lexically_normal().string();
+    };
+    const int relinked = RelinkFolder(album, whole(args[1]), whole(args[2]), IsRegularFile);
+    // An album with nothing to re-point is left as it is, file and all.
+    if (relinked > 0) {
+        if (const AlbumFileError e = WriteAlbumFile(path, album, &reason); e != AlbumFileError::None) {
+            err << "marlowen-tool: " << path << ": " << DescribeAlbumFileError(e, reason) << "\n";
+            return 1;
+        }
+    }
+    out << relinked << (relinked == 1 ? " entry" : " entries") << " re-pointed\n";
     return 0;
 }
 

@@ -13,6 +13,7 @@ using VerbArgs = std::vector<std::string>;
 int VerbList(const VerbArgs& args, std::ostream& out, std::ostream& err);
 int VerbCreate(const VerbArgs& args, std::ostream& out, std::ostream& err);
 int VerbCheck(const VerbArgs& args, std::ostream& out, std::ostream& err);
+int VerbRelink(const VerbArgs& args, std::ostream& out, std::ostream& err);
 int VerbSpread(const VerbArgs& args, std::ostream& out, std::ostream& err);
 int VerbScan(const VerbArgs& args, std::ostream& out, std::ostream& err);
 int VerbFrames(const VerbArgs& args, std::ostream& out, std::ostream& err);

@@ -222,6 +222,37 @@ TEST_F(ToolTest, CheckTellsTheTypesNoAlbumTakesFromIncompleteFiles)
                              "\nincomplete " + files[6] + "\nunsupported " + files[7] + "\n");
 }
 
+// relink points a moved folder's entries at their new place, writes the album
+// back and says how many; an album with nothing to re-point is not touched.
+TEST_F(ToolTest, RelinkPointsAMovedFolderAtItsNewPlace)
+{
+    fs::create_directories(Path("Camera/2026"));
+    const std::string a = OkGif("Camera/a.gif"), b = OkGif("Camera/2026/b.gif"), c = OkGif("Camera/c.gif");
+    const std::string album = Path("A.alb");
+    ASSERT_EQ(Tool({"create", album, a, b, c}).exitCode, 0);
+    fs::create_directories(Path("Moved/2026"));
+    fs::rename(Path("Camera/a.gif"), Path("Moved/a.gif"));
+    fs::rename(Path("Camera/2026/b.gif"), Path("Moved/2026/b.gif"));
+
+    ToolRun relink = Tool({"relink", album, Path("Camera"), Path("Moved")});
+    ASSERT_TRUE(relink.finished);
+    EXPECT_EQ(relink.exitCode, 0) << relink.err;
+    EXPECT_EQ(relink.out, "2 entries re-pointed\n");
+    EXPECT_EQ(Tool({"list", album}).out, Path("Moved/a.gif") + "\n" + Path("Moved/2026/b.gif") + "\n" + c + "\n");
+
+    const auto written = fs::last_write_time(album);
+    const std::string bytes = Slurp(album);
+    ToolRun again = Tool({"relink", album, Path("Camera"), Path("Moved")});
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_EQ(again.out, "0 entries re-pointed\n");
+    EXPECT_EQ(Slurp(album), bytes);
+    EXPECT_EQ(fs::last_write_time(album), written);
+
+    EXPECT_EQ(Tool({"relink", album, Path("Camera"), Path("nowhere")}).exitCode, 1);
+    EXPECT_EQ(Tool({"relink", Path("none.alb"), Path("Camera"), Path("Moved")}).exitCode, 1);
+    EXPECT_EQ(Tool({"relink", album, Path("Camera")}).exitCode, 2);
+}
+
 TEST_F(ToolTest, AFailedSaveSaysWhy)
 {
     const std::string ok = OkGif("ok.gif");
