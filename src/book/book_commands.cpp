@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "book/form1.h"
+#include "book/slideshow.h"
 #include "state/program.h"
 #include "platform/canvas.h"
 #include "platform/events.h"
@@ -51,6 +52,10 @@ void Form1::keyPressEvent(QKeyEvent* e)
     // box's event filter has acted on it already.
     if (Text1->hasFocus())
         return;
+    if (e->key() == Qt::Key_F5 && !e->isAutoRepeat()) {
+        slideshow_->Toggle();
+        return;
+    }
     Form_KeyDown(KeyCode(e->key()), HasShiftState(e->modifiers()));
 }
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "book/folder_book.h"
+#include "book/slideshow.h"
 #include "state/program.h"
 #include "pages/picture_loader.h"
 #include "platform/blits.h"
@@ -113,6 +114,35 @@ Form1::Form1(Program& program)
                       TurnBook{PagDIR, PagESQ, [this](int index) { SetCounter(index); },
                                [this](const QRegion& layer) { SetLayerMask(layer); }});
     setups_ = new Form3(app_, this);
+
+    noteTimer_ = new QTimer(this);
+    noteTimer_->setSingleShot(true);
+    connect(noteTimer_, &QTimer::timeout, this, [this] {
+        if (spreadShown_) {
+            SetCounter(counterIndex_);
+        } else {
+            Label3->clear();
+            UpdateMask();
+        }
+    });
+    slideshow_ = new Slideshow(
+        Slideshow::Book{[this] {
+                            const int before = app_.state.CurrentIndex;
+                            turn_->Command1_Click();
+                            return app_.state.CurrentIndex != before;
+                        },
+                        [this](const QString& note) { ShowNote(note); }, [this] { CloseViewer(); }},
+        this);
+}
+
+void Form1::ShowNote(const QString& note)
+{
+    Label3->setText(note);
+    Label3->adjustSize();
+    if (isVisible())
+        UpdateMask();
+    Label3->repaint();
+    noteTimer_->start(1500);
 }
 
 void Form1::Form_Load()

@@ -7,12 +7,14 @@
 
 class QLabel;
 class QLineEdit;
+class QTimer;
 
 namespace marlowen {
 
 class Canvas;
 class Form2;
 class Form3;
+class Slideshow;
 
 // The book window: a borderless window whose key-coloured background is
 // see-through, so that only the open book remains on the desktop.
@@ -25,6 +27,8 @@ public:
     // made with the book and closed with it.
     Form2* Turn() const { return turn_; }
     Form3* Setups() const { return setups_; }
+    // F5's slideshow.
+    Slideshow* Slides() const { return slideshow_; }
 
     QLabel* Image2;      // the picture of the open book
     Canvas* PagESQ;      // left page
@@ -78,6 +82,10 @@ public:
     // Closes the image viewer, if it is open.
     void CloseViewer();
 
+    // Shows a short note in the counter's place for a moment; then the
+    // counter comes back.
+    void ShowNote(const QString& note);
+
     // Draws the book picture at Image2's size.
     void RefreshBookPicture();
 
@@ -112,6 +120,8 @@ private:
     Program& app_;
     Form2* turn_ = nullptr;
     Form3* setups_ = nullptr;
+    Slideshow* slideshow_ = nullptr;
+    QTimer* noteTimer_ = nullptr;
     bool startupQueued_ = false;
     bool startupDone_ = false;
     bool spreadShown_ = false;

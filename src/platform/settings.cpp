@@ -17,4 +17,19 @@ void WriteLastAlbum(const std::string& path)
     s.sync();
 }
 
+int ReadSlideshowSeconds(int fallback)
+{
+    bool ok = false;
+    QSettings s(QSettings::NativeFormat, QSettings::UserScope, "Brisvane", "Brisvane");
+    const int seconds = s.value("Book/SlideshowSeconds").toInt(&ok);
+    return ok ? seconds : fallback;
+}
+
+void WriteSlideshowSeconds(int seconds)
+{
+    QSettings s(QSettings::NativeFormat, QSettings::UserScope, "Brisvane", "Brisvane");
+    s.setValue("Book/SlideshowSeconds", seconds);
+    s.sync();
+}
+
 }  // namespace marlowen

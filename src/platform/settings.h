@@ -9,4 +9,9 @@ namespace marlowen {
 std::string ReadLastAlbum();
 void WriteLastAlbum(const std::string& path);
 
+// The seconds a slideshow waits between two turns, beside "Last" (group
+// "Book", key "SlideshowSeconds"); `fallback` when none is kept.
+int ReadSlideshowSeconds(int fallback);
+void WriteSlideshowSeconds(int seconds);
+
 }  // namespace marlowen

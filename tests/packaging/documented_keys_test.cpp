@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "album/album_model.h"
+#include "book/slideshow.h"
 #include "platform/canvas.h"
 #include "scan/form5.h"
 #include "../support/program_fixture.h"
@@ -354,6 +356,34 @@ const std::vector<Action>& Actions()
              ASSERT_TRUE(b.OpenViewer());
              QTest::keyClick(&b.book, Qt::Key_Escape);
              EXPECT_TRUE(b.ViewerClosed());
+         }},
+        {"Keys", "F5", "F5",
+         [] {
+             Book b;
+             ASSERT_TRUE(b.OpenViewer());
+             QTest::keyClick(&b.book, Qt::Key_F5);
+             EXPECT_TRUE(b.ViewerClosed());
+             Slideshow& show = *b.f.form1->Slides();
+             EXPECT_TRUE(show.Running());
+             show.Tick();
+             b.ExpectSpread("3/10", 2, 3);
+             QTest::keyClick(&b.book, Qt::Key_Right);
+             EXPECT_FALSE(show.Running());
+             b.ExpectSpread("1/10", 0, 1);
+         }},
+        {"Keys", "+ or -", "+ / - during a slideshow",
+         [] {
+             Book b;
+             QSettings(QSettings::NativeFormat, QSettings::UserScope, "Brisvane", "Brisvane").remove("Book");
+             QTest::keyClick(&b.book, Qt::Key_F5);
+             Slideshow& show = *b.f.form1->Slides();
+             QTest::keyClick(&b.book, Qt::Key_Plus);
+             EXPECT_EQ(show.PendingInterval(), 6000);
+             QTest::keyClick(&b.book, Qt::Key_Minus);
+             QTest::keyClick(&b.book, Qt::Key_Minus);
+             EXPECT_EQ(show.PendingInterval(), 4000);
+             EXPECT_TRUE(show.Running());
+             QTest::keyClick(&b.book, Qt::Key_F5);
          }},
         {"Keys", "Alt+F4, or Close from the window manager or a taskbar",
          "Alt+F4, or any other Close of the window manager",
