@@ -315,6 +315,30 @@ TEST_F(PictureBounds, AHoleWhereTheDataShouldEndCostsNoMoreThanThePixels)
     EXPECT_TRUE(given.startsWith(cut));
 }
 
+TEST_F(PictureBounds, AHoleBetweenScansEndsThePictureWhereItsPixelsEnd)
+{
+    // A progressive file with a hole of 200 MiB after its first scan: the
+    // decoder would pass over the zeros to the next scans, but no scan of
+    // 64 x 48 pixels is that long. The walk stops there and the picture
+    // is what the scans before the hole make, as if the file ended there.
+    const QByteArray clean = Jpeg(UprightScene(64, 48), 0, 90, true);
+    const qsizetype firstScan = SegmentAt(clean, 0xDA);
+    const qsizetype secondScan = clean.indexOf("\xFF\xDA", firstScan + 2);
+    ASSERT_GT(secondScan, firstScan);
+    const std::string cut = Write("cut.jpg", clean.left(secondScan));
+    const QImage firstScanOnly = ReadPicture(cut);
+    ASSERT_EQ(firstScanOnly.size(), QSize(64, 48));
+    ASSERT_TRUE(WriteBytes(dir_.Path("clean.jpg"), clean));
+    ASSERT_NE(firstScanOnly, ReadPicture(dir_.Path("clean.jpg")));
+
+    const std::string path = dir_.Path("holed.jpg");
+    WriteSparse(path, clean.left(secondScan), secondScan + 200 * kMiB, clean.mid(secondScan));
+    const PictureHeader header = ReadPictureHeader(path);
+    EXPECT_TRUE(header.Usable());
+    EXPECT_EQ(header.scans, 1);
+    EXPECT_EQ(ReadPicture(path), firstScanOnly);
+}
+
 TEST_F(PictureBounds, AHoleBeforeTheFirstPixelIsRefused)
 {
     struct Case {
