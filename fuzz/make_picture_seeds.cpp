@@ -7,6 +7,7 @@
 
 #include "bmp_fixture.h"
 #include "bomb_fixture.h"
+#include "photo_fixture.h"
 
 using namespace marlowen;
 
@@ -33,6 +34,14 @@ int main(int argc, char** argv)
     ok &= write(Bmp({3, 3, 1, 0, 12, {0xFFFFFF, 0}, {}, Bytes({0x40, 0, 0, 0, 0xA0, 0, 0, 0, 0x40, 0, 0, 0})}));
     ok &= write(bombtest::SmallJpeg(false));
     ok &= write(bombtest::SmallJpeg(true));
+    // Metadata the decoder is not given: a comment, an EXIF orientation and
+    // an ICC-like segment before the frame, a comment where the first
+    // scan's data starts.
+    QByteArray tagged = bombtest::SmallJpeg(true);
+    tagged.insert(tagged.indexOf("\xFF\xDA", 2) + 2 + 12, QByteArray("\xFF\xFE\x00\x05" "abc", 7));
+    tagged.insert(2, phototest::ExifOrientationSegment(6) + QByteArray("\xFF\xE2\x00\x06ICC_", 8) +
+                         QByteArray("\xFF\xFE\x00\x02", 4));
+    ok &= write(tagged);
     ok &= write(QByteArray("GIF89a\x10\0\x10\0\0\0\0;", 14));
     return ok ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "pages/jpeg_stream.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace marlowen {
 
@@ -55,6 +56,17 @@ void JpegDecoderStream::Emit(int byte)
     ++given_;
 }
 
+std::size_t JpegDecoderStream::Room() const
+{
+    return static_cast<std::size_t>(std::min<std::uint64_t>(kChunk - std::min(kChunk, made_.size()), limit_ - given_));
+}
+
+void JpegDecoderStream::Give(const std::uint8_t* data, std::size_t count)
+{
+    made_.insert(made_.end(), data, data + count);
+    given_ += count;
+}
+
 void JpegDecoderStream::Produce()
 {
     while (made_.size() < kChunk && state_ != State::End && given_ < limit_) {
@@ -64,33 +76,42 @@ void JpegDecoderStream::Produce()
                 state_ = afterCopy_;
                 break;
             }
-            const int b = in_.Byte();
-            if (b < 0) {
+            const std::uint8_t* data = nullptr;
+            const std::size_t n = std::min<std::uint64_t>(Room(), std::min<std::uint64_t>(copy_, in_.Peek(data)));
+            if (n == 0) {
                 state_ = State::End;
                 break;
             }
-            --copy_;
-            Emit(b);
+            Give(data, n);
+            in_.Take(n);
+            copy_ -= n;
             break;
         }
         case State::Entropy: {
-            const int b = in_.Byte();
-            if (b < 0) {
+            // Data up to the next FF goes as it is.
+            const std::uint8_t* data = nullptr;
+            const std::size_t n = std::min<std::uint64_t>(Room(), in_.Peek(data));
+            if (n == 0) {
                 state_ = State::End;
-            } else if (b != 0xFF) {
-                Emit(b);
+                break;
+            }
+            const auto* ff = static_cast<const std::uint8_t*>(std::memchr(data, 0xFF, n));
+            const std::size_t run = ff ? static_cast<std::size_t>(ff - data) : n;
+            Give(data, run);
+            in_.Take(run);
+            if (!ff || made_.size() >= kChunk || given_ >= limit_)
+                break;
+            in_.Byte();  // the FF
+            int m = in_.Byte();
+            while (m == 0xFF)
+                m = in_.Byte();  // fill bytes
+            if (m < 0) {
+                state_ = State::End;
+            } else if (m == 0x00 || (m >= 0xD0 && m <= 0xD7)) {
+                Emit(0xFF);  // a stuffed byte or a restart marker: still data
+                Emit(m);
             } else {
-                int m = in_.Byte();
-                while (m == 0xFF)
-                    m = in_.Byte();  // fill bytes
-                if (m < 0) {
-                    state_ = State::End;
-                } else if (m == 0x00 || (m >= 0xD0 && m <= 0xD7)) {
-                    Emit(0xFF);  // a stuffed byte or a restart marker: still data
-                    Emit(m);
-                } else {
-                    Marker(m);
-                }
+                Marker(m);
             }
             break;
         }

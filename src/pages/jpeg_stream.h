@@ -37,6 +37,10 @@ private:
     // Makes at least one more byte of the stream, unless it has ended.
     void Produce();
     void Emit(int byte);
+    // Room for more before the chunk is full or the limit reached, and
+    // bytes given out within it.
+    std::size_t Room() const;
+    void Give(const std::uint8_t* data, std::size_t count);
     // What follows an FF and its marker code.
     void Marker(int marker);
 

@@ -279,17 +279,21 @@ PictureHeader ReadJpeg(ByteSource& source, const PictureBudget& budget)
             progressive = IsProgressive(m);
             continue;
         }
-        if (m == 0xE1 && scans == 0 && orientation == 0) {
-            // The first EXIF block: only its orientation is kept.
-            std::vector<std::uint8_t> app1(static_cast<std::size_t>(length) - 2);
-            for (std::uint8_t& b : app1) {
-                const int c = in.Byte();
-                if (c < 0)
-                    break;
-                b = static_cast<std::uint8_t>(c);
+        if (m == 0xE1 && scans == 0 && orientation == 0 && length >= 2 + 6) {
+            // The first EXIF block: only its orientation is kept, and an
+            // XMP or other block is passed over unread.
+            std::vector<std::uint8_t> app1(6);
+            for (std::uint8_t& b : app1)
+                b = static_cast<std::uint8_t>(in.Byte());
+            if (std::memcmp(app1.data(), "Exif\0\0", 6) != 0) {
+                in.Skip(static_cast<std::uint64_t>(length) - 2 - 6);
+                continue;
             }
+            app1.resize(static_cast<std::size_t>(length) - 2);
+            for (std::size_t i = 6; i < app1.size(); ++i)
+                app1[i] = static_cast<std::uint8_t>(in.Byte());
             orientation = ExifOrientation(app1);
-            if (orientation == 0 && app1.size() >= 4 && std::memcmp(app1.data(), "Exif", 4) == 0)
+            if (orientation == 0)
                 orientation = -1;  // EXIF without an orientation: later blocks are not asked
             continue;
         }

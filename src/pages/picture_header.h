@@ -74,6 +74,17 @@ public:
     bool SkipPastFF(std::uint64_t limit);
     // The offset of the next byte.
     std::uint64_t Position() const { return position_ - (size_ - at_); }
+    // The bytes read ahead and not yet taken, reading on when there are
+    // none: their count (0 at the end), and where they are in `data`.
+    // Take(n) passes the first n of them.
+    std::size_t Peek(const std::uint8_t*& data)
+    {
+        if (at_ == size_ && !Fill())
+            return 0;
+        data = buffer_.data() + at_;
+        return size_ - at_;
+    }
+    void Take(std::size_t count) { at_ += count; }
 
 private:
     bool Fill();
@@ -135,7 +146,7 @@ struct PictureBudget {
     std::int32_t scans = 64;
     // Memory for the decoder's buffers (PictureMemoryBudget()).
     std::uint64_t bytes = std::uint64_t{1} << 30;
-    // The length of a picture file: 1 GiB, five times the largest
+    // The length of a picture file: 1 GiB, several times the largest
     // photograph a camera writes, and more than any picture inside the
     // pixel and memory budgets needs (a 24-bit BMP of 256 megapixels is
     // 768 MiB). A longer file is not read at all.

@@ -259,6 +259,24 @@ TEST_F(PictureBounds, EachExifOrientationComesFromTheProgramsOwnWalk)
         const QImage byToolkit = reader.read().convertToFormat(QImage::Format_RGB32);
         EXPECT_EQ(ReadPicture(path), byToolkit);
     }
+    // Little-endian EXIF, as most cameras write it, with the orientation
+    // after another tag; a second EXIF block is not asked.
+    QByteArray tiff("II\x2A\x00\x08\x00\x00\x00\x02\x00", 10);
+    tiff += QByteArray("\x0F\x01\x02\x00\x04\x00\x00\x00" "Cam\x00", 12);  // Make, ASCII, 4
+    tiff += QByteArray("\x12\x01\x03\x00\x01\x00\x00\x00\x08\x00\x00\x00", 12);
+    tiff += QByteArray(4, '\0');
+    const QByteArray payload = QByteArray("Exif\x00\x00", 6) + tiff;
+    QByteArray app1("\xFF\xE1", 2);
+    app1 += static_cast<char>((payload.size() + 2) >> 8);
+    app1 += static_cast<char>((payload.size() + 2) & 0xFF);
+    app1 += payload;
+    QByteArray bytes = Jpeg(phototest::StoredFor(upright, 8), 0, 95);
+    bytes.insert(2, app1 + ExifOrientationSegment(3));
+    const std::string path = Write("ii.jpg", bytes);
+    EXPECT_EQ(ReadPictureHeader(path).orientation, 8);
+    QImageReader reader(QString::fromStdString(path));
+    reader.setAutoTransform(true);
+    EXPECT_EQ(ReadPicture(path), reader.read().convertToFormat(QImage::Format_RGB32));
 }
 
 TEST_F(PictureBounds, AFileLongerThanAPictureCanBeIsNotRead)
