@@ -6,6 +6,8 @@
 //   - a JPEG is passed through the decoder's stream: it never gives more
 //     than its limit nor more than the file holds, starts as the file
 //     does, and gives the same bytes when read in other pieces;
+//   - a PNG is passed through its decoder's stream, which never gives more
+//     than the file holds;
 //   - a BMP whose header keeps a small budget is decoded: every pixel comes
 //     out opaque (defined by the file or the fill colour), and two decodes
 //     of the same bytes are equal.
@@ -18,6 +20,7 @@
 #include "pages/bmp_decoder.h"
 #include "pages/jpeg_stream.h"
 #include "pages/picture_header.h"
+#include "pages/png_stream.h"
 
 namespace {
 
@@ -54,6 +57,15 @@ void CheckJpegStream(ByteSource& source, std::size_t size, std::uint64_t limit)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     MemoryByteSource source(data, size);
+    if (IsPngSignature(data, size)) {
+        PngDecoderStream png(source, PictureBudget{});
+        std::vector<std::uint8_t> chunk(1000);
+        std::size_t given = 0;
+        while (const std::size_t n = png.Read(chunk.data(), chunk.size()))
+            given += n;
+        Check(given <= size && given + png.Left() <= size, "the PNG stream gives more than the file holds");
+        return 0;
+    }
     const PictureHeader header = ReadPictureHeader(source);
     if (!header.Usable())
         return 0;

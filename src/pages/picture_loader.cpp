@@ -9,6 +9,7 @@
 #include "pages/gif_first_frame.h"
 #include "pages/jpeg_stream.h"
 #include "pages/picture_header.h"
+#include "pages/png_stream.h"
 #include "platform/canvas.h"
 #include "platform/picture_file.h"
 #include "platform/program_folder.h"
@@ -37,12 +38,14 @@ private:
     QIODevice& device_;
 };
 
-// A JPEG file as the toolkit's decoder is given it: without its metadata,
-// and ending where the picture's data can end at the latest
-// (JpegDecoderStream). Read from the start, once.
-class JpegDecoderDevice final : public QIODevice {
+// A picture file as the toolkit's decoder is given it by one of the
+// program's streams (JpegDecoderStream, PngDecoderStream): without its
+// metadata, and ending where the picture can end. Read from the start, once.
+template <class Stream>
+class StreamDevice final : public QIODevice {
 public:
-    JpegDecoderDevice(QIODevice& file, std::uint64_t limit) : source_(file), stream_(source_, limit)
+    template <class... Args>
+    explicit StreamDevice(QIODevice& file, const Args&... args) : source_(file), stream_(source_, args...)
     {
         open(QIODevice::ReadOnly);
     }
@@ -60,7 +63,7 @@ protected:
 
 private:
     DeviceByteSource source_;
-    JpegDecoderStream stream_;
+    Stream stream_;
 };
 
 // The picture turned upright as an EXIF orientation (1 to 8) says.
@@ -126,6 +129,7 @@ private:
     QFile file_;
     PictureHeader header_;
     PictureBudget budget_ = DefaultPictureBudget();
+    std::unique_ptr<QIODevice> filtered_;   // what reader_ reads, when not the file
     std::unique_ptr<QImageReader> reader_;  // formats the program has no reader of
     bool sideways_ = false;
 };
@@ -146,7 +150,14 @@ bool PictureFile::Open(const std::string& path)
         return header_.Usable() && WithinBudget(header_, budget_);
     }
     file_.seek(0);
-    reader_ = std::make_unique<QImageReader>(&file_);
+    const QByteArray start = file_.peek(8);
+    if (IsPngSignature(reinterpret_cast<const std::uint8_t*>(start.constData()), static_cast<std::size_t>(start.size()))) {
+        // Read without its text chunks.
+        filtered_ = std::make_unique<StreamDevice<PngDecoderStream>>(file_, budget_);
+        reader_ = std::make_unique<QImageReader>(filtered_.get());
+    } else {
+        reader_ = std::make_unique<QImageReader>(&file_);
+    }
     reader_->setDecideFormatFromContent(true);
     reader_->setAutoTransform(true);
     const QSize stored = reader_->size();
@@ -196,14 +207,14 @@ QImage PictureFile::ReadBmp()
     return img;
 }
 
-// The toolkit's JPEG decoder reads the file through JpegDecoderDevice, and
+// The toolkit's JPEG decoder reads the file through JpegDecoderStream, and
 // the picture is turned upright here, as the header walk read its
 // orientation: the decoder sees no metadata at all.
 QImage PictureFile::ReadJpeg(QSize size)
 {
     if (!file_.seek(0))
         return {};
-    JpegDecoderDevice device(file_, header_.decoderReadBytes);
+    StreamDevice<JpegDecoderStream> device(file_, header_.decoderReadBytes);
     QImageReader reader(&device, "jpeg");
     reader.setAutoTransform(false);
     // The decoder must decode what the budget was checked against.

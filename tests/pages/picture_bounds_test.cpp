@@ -25,6 +25,7 @@
 #include "pages/jpeg_stream.h"
 #include "pages/picture_header.h"
 #include "pages/picture_loader.h"
+#include "pages/png_stream.h"
 #include "photo_fixture.h"
 #include "platform/canvas.h"
 #include "platform/program_folder.h"
@@ -400,6 +401,72 @@ TEST_F(PictureBounds, AHoleBeforeTheFirstPixelIsRefused)
     // The zeros themselves, not their place in the file, make the GIF
     // tell: the same zeros written out count as the hole does.
     ExpectRefused(Write("zeros.gif", gifBytes(static_cast<int>(65 * kMiB))));
+}
+
+// A PNG chunk of `type` holding `data`, with a check sum of zeros (the
+// decoder is not given text chunks, so theirs is never checked).
+QByteArray PngChunk(const char* type, const QByteArray& data)
+{
+    QByteArray c;
+    for (int shift : {24, 16, 8, 0})
+        c += static_cast<char>((data.size() >> shift) & 0xFF);
+    return c + QByteArray(type, 4) + data + QByteArray(4, '\0');
+}
+
+QByteArray EncodedPng(const QImage& img)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    return bytes;
+}
+
+TEST_F(PictureBounds, APngsTextIsNeitherReadNorKept)
+{
+    const QByteArray clean = EncodedPng(UprightScene(64, 48));
+    const qsizetype pixelsAt = clean.indexOf("IDAT") - 4;
+    const qsizetype endAt = clean.indexOf("IEND") - 4;
+    ASSERT_GT(pixelsAt, 8);
+    ASSERT_GT(endAt, pixelsAt);
+    const QByteArray text = PngChunk("tEXt", "Comment" + QByteArray(1, '\0') + QByteArray(60000, 'x')) +
+                            PngChunk("zTXt", QByteArray(5000, 'z')) + PngChunk("iTXt", QByteArray(70000, 'i'));
+    QByteArray hostile = clean;
+    hostile.insert(endAt, text);
+    hostile.insert(pixelsAt, Repeated(text, 300));  // 40 MB before the pixels
+    hostile.insert(33, text);                        // after the header chunk
+    hostile += QByteArray(3000, '\0');
+
+    MemoryByteSource source(reinterpret_cast<const std::uint8_t*>(hostile.constData()), static_cast<std::size_t>(hostile.size()));
+    PngDecoderStream stream(source, PictureBudget{});
+    QByteArray given;
+    std::uint8_t chunk[777];
+    while (const std::size_t n = stream.Read(chunk, sizeof chunk))
+        given.append(reinterpret_cast<const char*>(chunk), static_cast<qsizetype>(n));
+    EXPECT_EQ(given, clean);
+    EXPECT_EQ(stream.Left(), static_cast<std::uint64_t>(302 * text.size()));
+
+    const QImage expected = ReadPicture(Write("clean.png", clean));
+    ASSERT_EQ(expected.size(), QSize(64, 48));
+    EXPECT_EQ(ReadPicture(Write("text.png", hostile)), expected);
+    EXPECT_EQ(PictureSize(dir_.Path("text.png")), QSize(64, 48));
+
+    // Before the pixels, as many chunks and bytes as before a JPEG's scan.
+    struct Case {
+        int count;
+        int size;
+        bool shown;
+    };
+    for (const Case c : {Case{1000, 0, true}, Case{1030, 0, false}, Case{1000, 70000, false}}) {
+        SCOPED_TRACE(std::to_string(c.count) + " chunks of " + std::to_string(c.size));
+        QByteArray flood = clean;
+        flood.insert(pixelsAt, Repeated(PngChunk("tEXt", QByteArray(c.size, 't')), c.count));
+        const std::string path = Write("flood.png", flood);
+        if (c.shown)
+            EXPECT_EQ(ReadPicture(path), expected);
+        else
+            ExpectRefused(path);
+    }
 }
 
 // Runs `call` in a child process, which must end within ten seconds: a
