@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::size_t given = 0;
         while (const std::size_t n = png.Read(chunk.data(), chunk.size()))
             given += n;
-        Check(given <= size && given + png.Left() <= size, "the PNG stream gives more than the file holds");
+        Check(given <= size, "the PNG stream gives more than the file holds");
         return 0;
     }
     const PictureHeader header = ReadPictureHeader(source);

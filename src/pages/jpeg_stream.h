@@ -28,7 +28,7 @@ public:
     // Fills `buffer` with up to `count` bytes of the stream; 0 at its end.
     std::size_t Read(std::uint8_t* buffer, std::size_t count);
 
-    // The bytes of metadata left out so far.
+    // The bytes of metadata left out so far, as long as the segments say.
     std::uint64_t Left() const { return left_; }
 
 private:

@@ -25,7 +25,7 @@ public:
     // Fills `buffer` with up to `count` bytes of the stream; 0 at its end.
     std::size_t Read(std::uint8_t* buffer, std::size_t count);
 
-    // The bytes of text chunks left out so far.
+    // The bytes of text chunks left out so far, as long as they say.
     std::uint64_t Left() const { return left_; }
 
 private:

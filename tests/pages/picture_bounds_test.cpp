@@ -79,6 +79,16 @@ qsizetype SegmentAt(const QByteArray& jpeg, int marker)
     return -1;
 }
 
+// `img` in the toolkit's `format` ("PNG", "BMP").
+QByteArray Encoded(const QImage& img, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, format);
+    return bytes;
+}
+
 // Everything the decoder is given of `jpeg`.
 QByteArray StreamOf(const QByteArray& jpeg, std::uint64_t limit = UINT64_MAX, std::uint64_t* left = nullptr)
 {
@@ -290,18 +300,11 @@ TEST_F(PictureBounds, AFileLongerThanAPictureCanBeIsNotRead)
     giftest::GifBuilder gif;
     gif.Screen(2, 1, {giftest::Rgb{255, 0, 0}, giftest::Rgb{0, 0, 255}}).Image({0, 0, 2, 1, false, {}, 2}, {0, 1});
     gif.Trailer();
-    const auto encoded = [](const char* format) {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        UprightScene(8, 6).save(&buffer, format);
-        return bytes;
-    };
     const std::pair<const char*, QByteArray> pictures[] = {
         {"over.jpg", base_},
         {"over.gif", QByteArray(reinterpret_cast<const char*>(gif.bytes().data()), static_cast<qsizetype>(gif.bytes().size()))},
-        {"over.bmp", encoded("BMP")},
-        {"over.png", encoded("PNG")},
+        {"over.bmp", Encoded(UprightScene(8, 6), "BMP")},
+        {"over.png", Encoded(UprightScene(8, 6), "PNG")},
     };
     for (const auto& [name, bytes] : pictures) {
         SCOPED_TRACE(name);
@@ -413,18 +416,9 @@ QByteArray PngChunk(const char* type, const QByteArray& data)
     return c + QByteArray(type, 4) + data + QByteArray(4, '\0');
 }
 
-QByteArray EncodedPng(const QImage& img)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "PNG");
-    return bytes;
-}
-
 TEST_F(PictureBounds, APngsTextIsNeitherReadNorKept)
 {
-    const QByteArray clean = EncodedPng(UprightScene(64, 48));
+    const QByteArray clean = Encoded(UprightScene(64, 48), "PNG");
     const qsizetype pixelsAt = clean.indexOf("IDAT") - 4;
     const qsizetype endAt = clean.indexOf("IEND") - 4;
     ASSERT_GT(pixelsAt, 8);
