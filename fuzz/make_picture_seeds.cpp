@@ -1,12 +1,15 @@
 // Writes the picture fuzzer's seeds into a folder: BMP files of every
 // storage the decoder takes (the tests' own fixtures) and small JPEGs,
 // baseline and progressive. fuzz/run.sh runs it before each run.
+#include <QBuffer>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 
 #include "bmp_fixture.h"
 #include "bomb_fixture.h"
+#include "photo_fixture.h"
 
 using namespace marlowen;
 
@@ -33,6 +36,24 @@ int main(int argc, char** argv)
     ok &= write(Bmp({3, 3, 1, 0, 12, {0xFFFFFF, 0}, {}, Bytes({0x40, 0, 0, 0, 0xA0, 0, 0, 0, 0x40, 0, 0, 0})}));
     ok &= write(bombtest::SmallJpeg(false));
     ok &= write(bombtest::SmallJpeg(true));
+    // Metadata the decoder is not given: a comment, an EXIF orientation and
+    // an ICC-like segment before the frame, a comment where the first
+    // scan's data starts.
+    QByteArray tagged = bombtest::SmallJpeg(true);
+    tagged.insert(tagged.indexOf("\xFF\xDA", 2) + 2 + 12, QByteArray("\xFF\xFE\x00\x05" "abc", 7));
+    tagged.insert(2, phototest::ExifOrientationSegment(6) + QByteArray("\xFF\xE2\x00\x06ICC_", 8) +
+                         QByteArray("\xFF\xFE\x00\x02", 4));
+    ok &= write(tagged);
+    // A PNG with text chunks, which its decoder is not given.
+    QImage png(4, 3, QImage::Format_RGB32);
+    png.fill(0x336699);
+    png.setText("Comment", "a picture");
+    png.setText("Description", QString(300, 'd'));
+    QByteArray pngBytes;
+    QBuffer pngBuffer(&pngBytes);
+    pngBuffer.open(QIODevice::WriteOnly);
+    ok &= png.save(&pngBuffer, "PNG");
+    ok &= write(pngBytes);
     ok &= write(QByteArray("GIF89a\x10\0\x10\0\0\0\0;", 14));
     return ok ? 0 : 1;
 }

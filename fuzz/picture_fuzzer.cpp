@@ -3,6 +3,11 @@
 // and the decoder it owns. For each input:
 //   - the header is read; a usable one has a size above zero, and the
 //     memory it promises matches its kind;
+//   - a JPEG is passed through the decoder's stream: it never gives more
+//     than its limit nor more than the file holds, starts as the file
+//     does, and gives the same bytes when read in other pieces;
+//   - a PNG is passed through its decoder's stream, which never gives more
+//     than the file holds;
 //   - a BMP whose header keeps a small budget is decoded: every pixel comes
 //     out opaque (defined by the file or the fill colour), and two decodes
 //     of the same bytes are equal.
@@ -13,7 +18,9 @@
 #include <vector>
 
 #include "pages/bmp_decoder.h"
+#include "pages/jpeg_stream.h"
 #include "pages/picture_header.h"
+#include "pages/png_stream.h"
 
 namespace {
 
@@ -27,11 +34,38 @@ void Check(bool ok, const char* what)
     }
 }
 
+std::vector<std::uint8_t> Stream(ByteSource& source, std::uint64_t limit, std::size_t piece)
+{
+    JpegDecoderStream stream(source, limit);
+    std::vector<std::uint8_t> out;
+    std::vector<std::uint8_t> chunk(piece);
+    while (const std::size_t n = stream.Read(chunk.data(), chunk.size()))
+        out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
+    return out;
+}
+
+void CheckJpegStream(ByteSource& source, std::size_t size, std::uint64_t limit)
+{
+    const std::vector<std::uint8_t> whole = Stream(source, limit, 4096);
+    Check(whole.size() <= limit && whole.size() <= size, "the stream gives more than it may");
+    Check(whole.size() >= 2 && whole[0] == 0xFF && whole[1] == 0xD8, "the stream does not start as a JPEG");
+    Check(Stream(source, limit, 7) == whole, "the stream depends on how it is read");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     MemoryByteSource source(data, size);
+    if (IsPngSignature(data, size)) {
+        PngDecoderStream png(source, PictureBudget{});
+        std::vector<std::uint8_t> chunk(1000);
+        std::size_t given = 0;
+        while (const std::size_t n = png.Read(chunk.data(), chunk.size()))
+            given += n;
+        Check(given <= size, "the PNG stream gives more than the file holds");
+        return 0;
+    }
     const PictureHeader header = ReadPictureHeader(source);
     if (!header.Usable())
         return 0;
@@ -39,6 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(header.scans >= 1, "usable header without a scan");
     if (header.format == PictureFormat::Jpeg && !header.wholePictureBuffered)
         Check(header.decoderBytes == 0, "a one-scan JPEG promises coefficient memory");
+    if (header.format == PictureFormat::Jpeg)
+        CheckJpegStream(source, size, header.decoderReadBytes);
     if (header.format != PictureFormat::Bmp)
         return 0;
 

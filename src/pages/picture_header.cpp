@@ -6,6 +6,7 @@
 #include <vector>
 
 #if defined(__unix__) || defined(__APPLE__)
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -20,6 +21,16 @@ std::size_t StreamByteSource::ReadAt(std::uint64_t offset, void* buffer, std::si
         std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0)
         return 0;
     return std::fread(buffer, 1, count, file_);
+}
+
+std::uint64_t StreamByteSource::Size()
+{
+#if defined(__unix__) || defined(__APPLE__)
+    struct stat st {};
+    if (file_ && ::fstat(fileno(file_), &st) == 0 && st.st_size >= 0)
+        return static_cast<std::uint64_t>(st.st_size);
+#endif
+    return kUnknownSize;
 }
 
 std::size_t MemoryByteSource::ReadAt(std::uint64_t offset, void* buffer, std::size_t count)
@@ -59,6 +70,23 @@ bool ForwardReader::SkipPastFF()
             return true;
         }
         at_ = size_;
+    }
+}
+
+bool ForwardReader::SkipPastFF(std::uint64_t limit)
+{
+    for (;;) {
+        if (Position() >= limit)
+            return false;
+        if (at_ == size_ && !Fill())
+            return false;
+        const std::size_t look = static_cast<std::size_t>(std::min<std::uint64_t>(size_ - at_, limit - Position()));
+        const void* ff = std::memchr(buffer_.data() + at_, 0xFF, look);
+        if (ff) {
+            at_ = static_cast<std::size_t>(static_cast<const std::uint8_t*>(ff) - buffer_.data()) + 1;
+            return true;
+        }
+        at_ += look;
     }
 }
 
@@ -127,11 +155,66 @@ std::uint64_t CoefficientBytes(std::int64_t width, std::int64_t height, const st
     return bytes;
 }
 
+// The most bytes one scan's entropy-coded data can take: every sample of
+// every component coded at the longest Huffman code and the widest value
+// (32 bits), every byte of it stuffed, and twice that for arithmetic
+// coding: 1 KiB for each 8 x 8 block, and some room for restart markers.
+std::uint64_t ScanBytesBound(std::uint64_t coefficientBytes)
+{
+    return coefficientBytes / 128 * 1024 + (std::uint64_t{64} << 10);
+}
+
+std::uint32_t ExifNumber(const std::uint8_t* p, int bytes, bool bigEndian)
+{
+    std::uint32_t n = 0;
+    for (int i = 0; i < bytes; ++i)
+        n |= static_cast<std::uint32_t>(p[bigEndian ? i : bytes - 1 - i]) << (8 * (bytes - 1 - i));
+    return n;
+}
+
+// The orientation an APP1 segment's EXIF data gives (tag 0x0112 of the
+// first IFD), 0 when it gives none.
+int ExifOrientation(const std::vector<std::uint8_t>& app1)
+{
+    static constexpr std::uint8_t kExif[6] = {'E', 'x', 'i', 'f', 0, 0};
+    if (app1.size() < 6 + 8 || std::memcmp(app1.data(), kExif, 6) != 0)
+        return 0;
+    const std::uint8_t* tiff = app1.data() + 6;
+    const std::size_t size = app1.size() - 6;
+    bool big;
+    if (tiff[0] == 'M' && tiff[1] == 'M')
+        big = true;
+    else if (tiff[0] == 'I' && tiff[1] == 'I')
+        big = false;
+    else
+        return 0;
+    if (ExifNumber(tiff + 2, 2, big) != 42)
+        return 0;
+    const std::uint64_t ifd = ExifNumber(tiff + 4, 4, big);
+    if (ifd + 2 > size)
+        return 0;
+    const std::uint32_t entries = ExifNumber(tiff + ifd, 2, big);
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        const std::uint64_t at = ifd + 2 + std::uint64_t{12} * i;
+        if (at + 12 > size)
+            return 0;
+        const std::uint8_t* entry = tiff + at;
+        if (ExifNumber(entry, 2, big) != 0x0112)
+            continue;
+        if (ExifNumber(entry + 2, 2, big) != 3 || ExifNumber(entry + 4, 4, big) != 1)
+            return 0;  // not one SHORT
+        return static_cast<int>(ExifNumber(entry + 8, 2, big));
+    }
+    return 0;
+}
+
 // Walks the markers from the start of the file up to the first scan, and
 // for a file decoded in several scans on through the entropy-coded data to
 // the end, counting the scans. Bytes between markers are skipped as the
 // decoder skips them; stuffed bytes (FF 00) and restart markers inside the
-// data are no markers.
+// data are no markers. What comes before the first scan is bounded by the
+// budget, and each scan's data by what the picture's size can hold: past
+// that the file is taken to end.
 PictureHeader ReadJpeg(ByteSource& source, const PictureBudget& budget)
 {
     PictureHeader header;
@@ -143,9 +226,18 @@ PictureHeader ReadJpeg(ByteSource& source, const PictureBudget& budget)
     std::int64_t width = 0, height = 0;
     std::vector<JpegComponent> comps;
     int scans = 0;
+    int orientation = 0;
+    std::int32_t segments = 0;
+    std::uint64_t firstScanAt = 0;
+    // Where the bytes being skipped must end: before the first scan, the
+    // budget's; in a scan's data, the most that scan can hold.
+    std::uint64_t limit = budget.bytesBeforePixels;
     for (;;) {
-        if (!in.SkipPastFF())
+        if (!in.SkipPastFF(limit)) {
+            if (scans == 0 && in.Position() >= limit)
+                return {};  // a flood of metadata, or a hole, before the first pixel
             break;
+        }
         int m = in.Byte();
         while (m == 0xFF)
             m = in.Byte();
@@ -160,6 +252,11 @@ PictureHeader ReadJpeg(ByteSource& source, const PictureBudget& budget)
         const int length = in.Word();
         if (length < 2)
             return {};
+        if (scans == 0) {
+            if (++segments > budget.segmentsBeforePixels ||
+                in.Position() + static_cast<std::uint64_t>(length) - 2 > budget.bytesBeforePixels)
+                return {};
+        }
         if (IsFrameMarker(m)) {
             if (haveFrame || length < 8)
                 return {};
@@ -182,14 +279,34 @@ PictureHeader ReadJpeg(ByteSource& source, const PictureBudget& budget)
             progressive = IsProgressive(m);
             continue;
         }
+        if (m == 0xE1 && scans == 0 && orientation == 0 && length >= 2 + 6) {
+            // The first EXIF block: only its orientation is kept, and an
+            // XMP or other block is passed over unread.
+            std::vector<std::uint8_t> app1(6);
+            for (std::uint8_t& b : app1)
+                b = static_cast<std::uint8_t>(in.Byte());
+            if (std::memcmp(app1.data(), "Exif\0\0", 6) != 0) {
+                in.Skip(static_cast<std::uint64_t>(length) - 2 - 6);
+                continue;
+            }
+            app1.resize(static_cast<std::size_t>(length) - 2);
+            for (std::size_t i = 6; i < app1.size(); ++i)
+                app1[i] = static_cast<std::uint8_t>(in.Byte());
+            orientation = ExifOrientation(app1);
+            if (orientation == 0)
+                orientation = -1;  // EXIF without an orientation: later blocks are not asked
+            continue;
+        }
         if (m == 0xDA) {
             if (!haveFrame)
                 return {};
+            const std::uint64_t markerAt = in.Position() - 4;
             const int inScan = in.Byte();
             if (inScan < 1)
                 return {};
             ++scans;
             if (scans == 1) {
+                firstScanAt = markerAt;
                 header.wholePictureBuffered = progressive || inScan < static_cast<int>(comps.size());
                 if (!header.wholePictureBuffered)
                     break;  // one scan holds it all
@@ -201,9 +318,11 @@ PictureHeader ReadJpeg(ByteSource& source, const PictureBudget& budget)
             if (scans > budget.scans)
                 break;  // too many already
             in.Skip(static_cast<std::uint64_t>(length) - 3);
-            continue;
+        } else {
+            in.Skip(static_cast<std::uint64_t>(length) - 2);
         }
-        in.Skip(static_cast<std::uint64_t>(length) - 2);
+        if (scans > 0)
+            limit = in.Position() + ScanBytesBound(CoefficientBytes(width, height, comps));
     }
     if (!haveFrame || scans == 0)
         return {};
@@ -211,7 +330,13 @@ PictureHeader ReadJpeg(ByteSource& source, const PictureBudget& budget)
     header.width = width;
     header.height = height;
     header.scans = scans;
-    header.decoderBytes = header.wholePictureBuffered ? CoefficientBytes(width, height, comps) : 0;
+    header.orientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
+    const std::uint64_t coefficients = CoefficientBytes(width, height, comps);
+    header.decoderBytes = header.wholePictureBuffered ? coefficients : 0;
+    // The bytes before the first scan, the tables between scans, and each
+    // scan at its most.
+    header.decoderReadBytes = firstScanAt + budget.bytesBeforePixels / 64 +
+                              static_cast<std::uint64_t>(scans) * ScanBytesBound(coefficients);
     return header;
 }
 
@@ -220,9 +345,43 @@ int Le16(const std::uint8_t* p)
     return p[0] | p[1] << 8;
 }
 
-PictureHeader ReadGif(ByteSource& source)
+// Whether the blocks before a GIF's first image keep within `limit` bytes:
+// extensions (comments, application data, plain text) and the zero bytes a
+// decoder passes over. A file that ends, or breaks off, before an image is
+// left to the decoder to refuse.
+bool GifFirstImageWithin(ByteSource& source, std::uint64_t from, std::uint64_t limit)
 {
-    std::uint8_t b[10];
+    ForwardReader in(source, from);
+    for (;;) {
+        if (in.Position() >= limit)
+            return false;
+        switch (in.Byte()) {
+        case 0x2C:  // the first image
+        case 0x3B:  // the trailer
+        case -1:
+            return true;
+        case 0x00:
+            continue;
+        case 0x21:
+            if (in.Byte() == 0xF9) {
+                in.Skip(6);  // graphic control, read whole as the decoder does
+                continue;
+            }
+            for (int size = in.Byte(); size > 0; size = in.Byte()) {
+                in.Skip(static_cast<std::uint64_t>(size));
+                if (in.Position() >= limit)
+                    return false;
+            }
+            continue;
+        default:
+            return true;
+        }
+    }
+}
+
+PictureHeader ReadGif(ByteSource& source, const PictureBudget& budget)
+{
+    std::uint8_t b[13];
     if (source.ReadAt(0, b, sizeof b) != sizeof b)
         return {};
     PictureHeader header;
@@ -230,6 +389,9 @@ PictureHeader ReadGif(ByteSource& source)
     header.width = Le16(b + 6);
     header.height = Le16(b + 8);
     if (header.width <= 0 || header.height <= 0)
+        return {};
+    const std::uint64_t blocksAt = 13 + ((b[10] & 0x80) ? 3u << ((b[10] & 7) + 1) : 0u);
+    if (!GifFirstImageWithin(source, blocksAt, budget.bytesBeforePixels))
         return {};
     // The screen the renderer composes on (3 bytes a pixel), the colour
     // indices of a first frame as large, and the picture handed on.
@@ -260,17 +422,23 @@ PictureHeader ReadPictureHeader(ByteSource& source, const PictureBudget& budget)
 {
     std::uint8_t magic[4] = {};
     const std::size_t got = source.ReadAt(0, magic, sizeof magic);
-    PictureHeader header;
     PictureFormat format = PictureFormat::Unknown;
-    if (got >= 2 && magic[0] == 0xFF && magic[1] == 0xD8) {
-        header = ReadJpeg(source, budget);
+    if (got >= 2 && magic[0] == 0xFF && magic[1] == 0xD8)
         format = PictureFormat::Jpeg;
-    } else if (got >= 2 && magic[0] == 'B' && magic[1] == 'M') {
-        header = ReadBmp(source);
+    else if (got >= 2 && magic[0] == 'B' && magic[1] == 'M')
         format = PictureFormat::Bmp;
-    } else if (got >= 4 && std::memcmp(magic, "GIF8", 4) == 0) {
-        header = ReadGif(source);
+    else if (got >= 4 && std::memcmp(magic, "GIF8", 4) == 0)
         format = PictureFormat::Gif;
+    PictureHeader header;
+    // A file too long to be a picture is not read past its kind.
+    const std::uint64_t length = source.Size();
+    if (length == ByteSource::kUnknownSize || length <= budget.fileBytes) {
+        switch (format) {
+        case PictureFormat::Jpeg: header = ReadJpeg(source, budget); break;
+        case PictureFormat::Bmp: header = ReadBmp(source); break;
+        case PictureFormat::Gif: header = ReadGif(source, budget); break;
+        default: break;
+        }
     }
     // A file that starts as one of these and breaks off keeps its format,
     // unusable: no other reader is asked to make sense of it.

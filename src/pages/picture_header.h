@@ -21,6 +21,9 @@ class ByteSource {
 public:
     virtual ~ByteSource() = default;
     virtual std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) = 0;
+    // The length of the source in bytes, kUnknownSize when it cannot be told.
+    static constexpr std::uint64_t kUnknownSize = UINT64_MAX;
+    virtual std::uint64_t Size() { return kUnknownSize; }
 };
 
 // A byte source over bytes in memory, which must outlive it.
@@ -28,6 +31,7 @@ class MemoryByteSource : public ByteSource {
 public:
     MemoryByteSource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
     std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override;
+    std::uint64_t Size() override { return size_; }
 
 private:
     const std::uint8_t* data_;
@@ -39,6 +43,7 @@ class StreamByteSource : public ByteSource {
 public:
     explicit StreamByteSource(std::FILE* file) : file_(file) {}
     std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override;
+    std::uint64_t Size() override;
 
 private:
     std::FILE* file_;
@@ -64,6 +69,22 @@ public:
     void Skip(std::uint64_t count);
     // Skips to the next 0xFF byte and past it; false at the end.
     bool SkipPastFF();
+    // The same, giving up (false) once the next byte would lie at or past
+    // `limit`: a hole of zeros costs no more than the bytes allowed.
+    bool SkipPastFF(std::uint64_t limit);
+    // The offset of the next byte.
+    std::uint64_t Position() const { return position_ - (size_ - at_); }
+    // The bytes read ahead and not yet taken, reading on when there are
+    // none: their count (0 at the end), and where they are in `data`.
+    // Take(n) passes the first n of them.
+    std::size_t Peek(const std::uint8_t*& data)
+    {
+        if (at_ == size_ && !Fill())
+            return 0;
+        data = buffer_.data() + at_;
+        return size_ - at_;
+    }
+    void Take(std::size_t count) { at_ += count; }
 
 private:
     bool Fill();
@@ -97,6 +118,13 @@ struct PictureHeader {
     // BMP: rows stored from the top down (a negative height in the file).
     bool topDown = false;
 
+    // JPEG: the EXIF orientation (1 to 8; 1, upright, when the file gives
+    // none or one out of range), and the most bytes of the file a decoder
+    // needs to read, metadata left out, for all the scans the picture's
+    // size can hold (JpegDecoderStream ends the file there).
+    int orientation = 1;
+    std::uint64_t decoderReadBytes = 0;
+
     // The memory the decoder needs for the picture, apart from a picture
     // it is asked to scale down to: a JPEG's coefficient buffers, the
     // full-size picture a BMP or a GIF is decoded into (and a GIF's screen).
@@ -118,6 +146,19 @@ struct PictureBudget {
     std::int32_t scans = 64;
     // Memory for the decoder's buffers (PictureMemoryBudget()).
     std::uint64_t bytes = std::uint64_t{1} << 30;
+    // The length of a picture file: 1 GiB, several times the largest
+    // photograph a camera writes, and more than any picture inside the
+    // pixel and memory budgets needs (a 24-bit BMP of 256 megapixels is
+    // 768 MiB). A longer file is not read at all.
+    std::uint64_t fileBytes = std::uint64_t{1} << 30;
+    // What comes before the first pixel: the offset of a JPEG's first scan
+    // or of a GIF's first image, metadata included (EXIF, XMP, ICC
+    // profiles, comments). A camera writes under a megabyte there.
+    std::uint64_t bytesBeforePixels = std::uint64_t{64} << 20;
+    // Marker segments of a JPEG before its first scan, the frame and
+    // its tables included. A camera writes about twenty; 1024 segments of
+    // the largest size hold the 64 MiB above.
+    std::int32_t segmentsBeforePixels = 1024;
 };
 
 // Reads the header of a JPEG, BMP or GIF, deciding the format by the first
@@ -126,7 +167,11 @@ struct PictureBudget {
 // For a JPEG decoded in several scans whose size and memory keep `budget`,
 // the scans are counted in a walk through the file (a plain read of it,
 // ended as soon as there are more scans than the budget allows); for the
-// others only the header is read.
+// others only the header is read. A JPEG's EXIF orientation is read, and
+// nothing else of its metadata. A file longer than `budget.fileBytes`, or
+// one that keeps more than `budget.bytesBeforePixels` or (a JPEG) more than
+// `budget.segmentsBeforePixels` before its first pixel, keeps its format
+// and is not Usable(): the walk stops there, whatever the file's length.
 PictureHeader ReadPictureHeader(ByteSource& source, const PictureBudget& budget = {});
 PictureHeader ReadPictureHeader(const std::string& path, const PictureBudget& budget = {});
 

@@ -1,12 +1,15 @@
 #include "pages/picture_loader.h"
 
 #include <QImageReader>
+#include <QTransform>
 #include <algorithm>
 #include <memory>
 
 #include "pages/bmp_decoder.h"
 #include "pages/gif_first_frame.h"
+#include "pages/jpeg_stream.h"
 #include "pages/picture_header.h"
+#include "pages/png_stream.h"
 #include "platform/canvas.h"
 #include "platform/picture_file.h"
 #include "platform/program_folder.h"
@@ -25,10 +28,58 @@ public:
         const qint64 got = device_.read(static_cast<char*>(buffer), static_cast<qint64>(count));
         return got > 0 ? static_cast<std::size_t>(got) : 0;
     }
+    std::uint64_t Size() override
+    {
+        const qint64 size = device_.size();
+        return size >= 0 ? static_cast<std::uint64_t>(size) : kUnknownSize;
+    }
 
 private:
     QIODevice& device_;
 };
+
+// A picture file as the toolkit's decoder is given it by one of the
+// program's streams (JpegDecoderStream, PngDecoderStream): without its
+// metadata, and ending where the picture can end. Read from the start, once.
+template <class Stream>
+class StreamDevice final : public QIODevice {
+public:
+    template <class... Args>
+    explicit StreamDevice(QIODevice& file, const Args&... args) : source_(file), stream_(source_, args...)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 max) override
+    {
+        if (max <= 0)
+            return 0;
+        const std::size_t got = stream_.Read(reinterpret_cast<std::uint8_t*>(data), static_cast<std::size_t>(max));
+        return got > 0 ? static_cast<qint64>(got) : -1;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    DeviceByteSource source_;
+    Stream stream_;
+};
+
+// The picture turned upright as an EXIF orientation (1 to 8) says.
+QImage Upright(const QImage& img, int orientation)
+{
+    switch (orientation) {
+    case 2: return img.mirrored(true, false);
+    case 3: return img.mirrored(true, true);
+    case 4: return img.mirrored(false, true);
+    case 5: return img.transformed(QTransform().rotate(90)).mirrored(true, false);
+    case 6: return img.transformed(QTransform().rotate(90));
+    case 7: return img.transformed(QTransform().rotate(90)).mirrored(false, true);
+    case 8: return img.transformed(QTransform().rotate(270));
+    default: return img;
+    }
+}
 
 // The smallest size a JPEG decoder gives straight from the DCT (1/1, 1/2,
 // 1/4 or 1/8 of each side, rounded up) that still covers `want`.
@@ -71,13 +122,15 @@ public:
 private:
     QSize Stored() const { return QSize(static_cast<int>(header_.width), static_cast<int>(header_.height)); }
     QImage ReadBmp();
+    QImage ReadJpeg(QSize size);
     QImage ReadWithToolkit(QSize size);
 
     std::string path_;
     QFile file_;
     PictureHeader header_;
     PictureBudget budget_ = DefaultPictureBudget();
-    std::unique_ptr<QImageReader> reader_;  // JPEG and other formats
+    std::unique_ptr<QIODevice> filtered_;   // what reader_ reads, when not the file
+    std::unique_ptr<QImageReader> reader_;  // formats the program has no reader of
     bool sideways_ = false;
 };
 
@@ -86,26 +139,32 @@ bool PictureFile::Open(const std::string& path)
     if (path.empty() || !OpenRegularFile(file_, path))
         return false;
     path_ = path;
+    if (static_cast<std::uint64_t>(file_.size()) > budget_.fileBytes)
+        return false;
     DeviceByteSource source(file_);
     header_ = ReadPictureHeader(source, budget_);
-    if (header_.format != PictureFormat::Unknown && !header_.Usable())
-        return false;
-    const bool toolkit = header_.format == PictureFormat::Unknown || header_.format == PictureFormat::Jpeg;
-    if (!toolkit)
-        return WithinBudget(header_, budget_);
-    if (header_.format == PictureFormat::Jpeg && !WithinBudget(header_, budget_))
-        return false;
+    if (header_.format != PictureFormat::Unknown) {
+        // The program's own header walk knows all a page needs of these,
+        // the JPEG's orientation included: no other reader is asked.
+        sideways_ = header_.format == PictureFormat::Jpeg && header_.orientation >= 5;
+        return header_.Usable() && WithinBudget(header_, budget_);
+    }
     file_.seek(0);
-    reader_ = std::make_unique<QImageReader>(&file_);
+    const QByteArray start = file_.peek(8);
+    if (IsPngSignature(reinterpret_cast<const std::uint8_t*>(start.constData()), static_cast<std::size_t>(start.size()))) {
+        // Read without its text chunks.
+        filtered_ = std::make_unique<StreamDevice<PngDecoderStream>>(file_, budget_);
+        reader_ = std::make_unique<QImageReader>(filtered_.get());
+    } else {
+        reader_ = std::make_unique<QImageReader>(&file_);
+    }
     reader_->setDecideFormatFromContent(true);
     reader_->setAutoTransform(true);
     const QSize stored = reader_->size();
     if (!stored.isValid() || stored.isEmpty())
         return false;
-    if (header_.format == PictureFormat::Unknown)
-        header_ = OtherPictureHeader(stored.width(), stored.height());
-    // The decoder must decode what the budget was checked against.
-    if (stored != Stored() || !WithinBudget(header_, budget_))
+    header_ = OtherPictureHeader(stored.width(), stored.height());
+    if (!WithinBudget(header_, budget_))
         return false;
     sideways_ = reader_->transformation() & QImageIOHandler::TransformationRotate90;
     return true;
@@ -126,6 +185,7 @@ QImage PictureFile::Read(QSize size)
         return first ? Shrunk(first->picture, size) : QImage();
     }
     case PictureFormat::Jpeg:
+        return ReadJpeg(size);
     case PictureFormat::Other:
         return ReadWithToolkit(size);
     case PictureFormat::Unknown:
@@ -145,6 +205,28 @@ QImage PictureFile::ReadBmp()
         return {};
     DecodeBmp(source, layout, reinterpret_cast<std::uint32_t*>(img.bits()));
     return img;
+}
+
+// The toolkit's JPEG decoder reads the file through JpegDecoderStream, and
+// the picture is turned upright here, as the header walk read its
+// orientation: the decoder sees no metadata at all.
+QImage PictureFile::ReadJpeg(QSize size)
+{
+    if (!file_.seek(0))
+        return {};
+    StreamDevice<JpegDecoderStream> device(file_, header_.decoderReadBytes);
+    QImageReader reader(&device, "jpeg");
+    reader.setAutoTransform(false);
+    // The decoder must decode what the budget was checked against.
+    if (reader.size() != Stored())
+        return {};
+    if (size.isValid() && !size.isEmpty()) {
+        const QSize decode = DctSize(Stored(), sideways_ ? size.transposed() : size);
+        if (decode != Stored())
+            reader.setScaledSize(decode);
+    }
+    const QImage img = reader.read();
+    return img.isNull() ? QImage() : Shrunk(Upright(img, header_.orientation), size);
 }
 
 QImage PictureFile::ReadWithToolkit(QSize size)

@@ -16,7 +16,9 @@ class Canvas;
 // decoder (pixels a file leaves undefined are a fixed colour), GIF files by
 // its GIF decoder (the first frame, as the viewer composes it), JPEG and
 // other files by the toolkit's readers, upright as their EXIF orientation
-// says.
+// says. The toolkit's JPEG and PNG readers are given the file without its
+// metadata (jpeg_stream.h, png_stream.h); a JPEG's size and orientation
+// come from the program's own header walk alone.
 
 // The picture at `path` at its natural size. A null image means the file
 // could not be read.

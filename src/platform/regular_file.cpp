@@ -7,6 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__linux__)
+#include <sys/vfs.h>
+#endif
+
 namespace marlowen {
 
 namespace {
@@ -16,6 +20,31 @@ int RefuseKind(mode_t mode)
     errno = S_ISDIR(mode) ? EISDIR : kNotRegularFile;
     return -1;
 }
+
+#if defined(__linux__)
+// The kernel's own file systems show its interfaces as regular files of no
+// length: /proc/kmsg waits for the next kernel message, and a read takes
+// the message from the system log; others change settings or run code on
+// a read. None of them is a picture or an album.
+bool KernelInterface(long type)
+{
+    switch (static_cast<unsigned long>(type)) {
+    case 0x9fa0:      // proc
+    case 0x62656572:  // sysfs
+    case 0x64626720:  // debugfs
+    case 0x74726163:  // tracefs
+    case 0x73636673:  // securityfs
+    case 0x62656570:  // configfs
+    case 0xde5e81e4:  // efivarfs
+    case 0x27e0eb:    // cgroup
+    case 0x63677270:  // cgroup2
+    case 0xcafe4a11:  // bpf
+        return true;
+    default:
+        return false;
+    }
+}
+#endif
 
 }  // namespace
 
@@ -30,6 +59,13 @@ int OpenRegularFile(const std::string& path)
         return -1;
     if (!S_ISREG(st.st_mode))
         return RefuseKind(st.st_mode);
+#if defined(__linux__)
+    struct statfs fs {};
+    if (::statfs(path.c_str(), &fs) == 0 && KernelInterface(fs.f_type)) {
+        errno = kNotRegularFile;
+        return -1;
+    }
+#endif
 
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
@@ -40,10 +76,16 @@ int OpenRegularFile(const std::string& path)
         errno = error;
         return -1;
     }
-    // Regular files ignore the flag, but reads should never see EAGAIN.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags != -1)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+#if defined(__linux__)
+    if (::fstatfs(fd, &fs) != 0 || KernelInterface(fs.f_type)) {
+        ::close(fd);
+        errno = kNotRegularFile;
+        return -1;
+    }
+#endif
+    // The descriptor stays non-blocking: reads of a regular file ignore the
+    // flag, and a read of anything else that got through gives EAGAIN at
+    // once (a read error, as for a damaged file) instead of waiting.
     return fd;
 }
 

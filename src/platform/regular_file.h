@@ -16,8 +16,10 @@ namespace marlowen {
 inline constexpr int kNotRegularFile = ENODEV;
 
 // Opens `path` read-only when it names a regular file, following symbolic
-// links. Returns the descriptor, or -1 with errno set (kNotRegularFile, or
-// EISDIR for a folder).
+// links, and not one of the kernel's interfaces in /proc or /sys (which
+// look like regular files of no length). Returns the descriptor, which is
+// non-blocking, so that no read of it ever waits, or -1 with errno set
+// (kNotRegularFile, or EISDIR for a folder).
 int OpenRegularFile(const std::string& path);
 
 // The same as a binary stdio stream; nullptr with errno set on failure.
