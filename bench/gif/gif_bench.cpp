@@ -76,6 +76,19 @@ Bytes GenerateAnimation() {
     return gif.Trailer().bytes();
 }
 
+// 3000 x 3000 of one colour with a band of another at the bottom, minimum
+// code size 2: a file of a few kilobytes whose strings grow as long as a
+// full table lets them (about 4,090 bytes).
+Bytes GenerateLongRun() {
+    using namespace marlowen::giftest;
+    constexpr int kSide = 3000, kBand = 2900;
+    Bytes indices(static_cast<std::size_t>(kSide) * kSide, 1);
+    std::fill(indices.begin() + static_cast<std::ptrdiff_t>(kBand) * kSide, indices.end(), 2);
+    GifBuilder gif;
+    gif.Screen(kSide, kSide, RampLut(4)).Image({0, 0, kSide, kSide, false, {}, 2}, indices);
+    return gif.Trailer().bytes();
+}
+
 std::vector<Sample>& Samples() {
     static std::vector<Sample> samples;
     return samples;
@@ -253,6 +266,7 @@ int main(int argc, char** argv) {
     if (!harvesters.empty()) Samples().push_back({"harvesters", harvesters});
     else std::fprintf(stderr, "harvesters.gif not found under %s; measuring the generated file only\n", MARLOWEN_TESTDATA_DIR);
     Samples().push_back({"animation60", GenerateAnimation()});
+    Samples().push_back({"longrun3000", GenerateLongRun()});
 
     for (const Sample& sample : Samples()) {
         if (!SameIndicesAsGiflib(sample)) {
