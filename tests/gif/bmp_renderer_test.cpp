@@ -177,12 +177,13 @@ TEST(BmpRenderer, InterlacedRowsArePlacedByPasses) {
 TEST(BmpRenderer, FramesAreClippedToTheScreen) {
     // Screen 8 x 3: a frame at left 6, 4 wide and 2 high shows its first 2
     // pixels of each row and nothing on the row below; one at (7, 2), 2 x 2,
-    // only its top-left pixel; one at (65535, 65535) nothing at all.
+    // only its top-left pixel; one at (65535, 65535), 2 x 2, nothing at all
+    // (read as signed numbers, its last pixel would land on (0, 0)).
     GifBuilder gif;
     gif.Screen(8, 3, kLut).Control(1, 0);
     gif.Image({6, 0, 4, 2, false, {}, 3}, {1, 2, 3, 4, 1, 2, 3, 4});
     gif.Image({7, 2, 2, 2, false, {}, 3}, {3, 1, 1, 1});
-    gif.Image({65535, 65535, 1, 1, false, {}, 3}, {4}).Trailer();
+    gif.Image({65535, 65535, 2, 2, false, {}, 3}, {4, 4, 4, 4}).Trailer();
     Composer composer(gif.bytes());
     const auto frames = composer.All();
     ASSERT_EQ(frames.size(), 3u);
