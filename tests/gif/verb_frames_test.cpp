@@ -147,3 +147,27 @@ TEST(VerbFrames, GifsWithinThePictureBudgetAreTakenApartAndLargerOnesRefused) {
     EXPECT_NE(run.err.find("picture budget"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(dir.path() + "/over"));
 }
+
+TEST(VerbFrames, ColoursPastAFramesLocalTableAreBlackInEveryFrame) {
+    // Three 2 x 1 frames: a local table of 4 colours with a pixel of index
+    // 5, one of 8 colours, then 4 colours again with index 5: black both
+    // times, never the colour the table of 8 gave that index.
+    TempDir dir;
+    const std::vector<Rgb> four = {Rgb{10, 10, 10}, Rgb{20, 20, 20}, Rgb{30, 30, 30}, Rgb{40, 40, 40}};
+    const std::vector<Rgb> eight(8, Rgb{200, 100, 50});
+    GifBuilder gif;
+    gif.Screen(2, 1, {Rgb{1, 1, 1}, Rgb{2, 2, 2}}).Control(1, 0);
+    gif.Image({0, 0, 2, 1, false, four, 3}, {1, 5});
+    gif.Image({0, 0, 2, 1, false, eight, 3}, {1, 5});
+    gif.Image({0, 0, 2, 1, false, four, 3}, {1, 5}).Trailer();
+    const RunResult run = Frames({dir.Write("local.gif", gif.bytes()), dir.path() + "/out"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::vector<QRgb>> expected = {
+        {qRgb(20, 20, 20), qRgb(0, 0, 0)}, {qRgb(200, 100, 50), qRgb(200, 100, 50)}, {qRgb(20, 20, 20), qRgb(0, 0, 0)}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const QImage image(QString::fromStdString(dir.path() + "/out/frame-000" + std::to_string(i + 1) + ".png"));
+        ASSERT_EQ(image.size(), QSize(2, 1)) << i;
+        EXPECT_EQ(image.pixel(0, 0) | 0xFF000000u, expected[i][0]) << i;
+        EXPECT_EQ(image.pixel(1, 0) | 0xFF000000u, expected[i][1]) << i;
+    }
+}
