@@ -1,6 +1,6 @@
 // A plain, slow walk over a GIF's frames, written step for step as the
 // reader's decoding is meant to behave: one byte at a time, a 32-bit bit
-// buffer whose overflow gives code 0, every string through the 4001-byte
+// buffer whose overflow gives code 0, every string through the 4097-byte
 // decode stack. The fuzzer checks the real reader's colour indices against
 // it, so that the reader's shortcuts (bulk reads, strings written straight
 // into the frame) can never change a result.
@@ -106,7 +106,7 @@ private:
             stack[p] = m_suffix[code];
             ++p;
             code = m_prefix[code];
-            if (p > 4000) return 0;
+            if (p > 4096) return 0;
         }
         if (code > 255) return 0;
         stack[p] = static_cast<std::uint8_t>(code);
@@ -114,7 +114,7 @@ private:
     }
 
     void Expand(std::int64_t count) {
-        std::uint8_t stack[4001] = {};
+        std::uint8_t stack[4097] = {};
         std::int32_t next = m_clear + 2;
         bool first = true;
         std::int32_t old = 0;
@@ -177,8 +177,8 @@ private:
         m_codeSize = s + 1;
         m_maxCode = Pow2(s + 1) - 1;
         m_blockLeft = 0;
-        const auto width = static_cast<std::int16_t>(image[4] | image[5] << 8);
-        const auto height = static_cast<std::int16_t>(image[6] | image[7] << 8);
+        const auto width = std::int32_t{image[4] | image[5] << 8};
+        const auto height = std::int32_t{image[6] | image[7] << 8};
         const std::int64_t count = static_cast<std::int64_t>(width) * height;
         if (count < 0 || static_cast<std::uint64_t>(count) + 1 > m_limit) return Fail();
         m_bits.assign(static_cast<std::size_t>(count) + 1, 0);

@@ -76,6 +76,19 @@ Bytes GenerateAnimation() {
     return gif.Trailer().bytes();
 }
 
+// 3000 x 3000 of one colour with a band of another at the bottom, minimum
+// code size 2: a file of a few kilobytes whose strings grow as long as a
+// full table lets them (about 4,090 bytes).
+Bytes GenerateLongRun() {
+    using namespace marlowen::giftest;
+    constexpr int kSide = 3000, kBand = 2900;
+    Bytes indices(static_cast<std::size_t>(kSide) * kSide, 1);
+    std::fill(indices.begin() + static_cast<std::ptrdiff_t>(kBand) * kSide, indices.end(), 2);
+    GifBuilder gif;
+    gif.Screen(kSide, kSide, RampLut(4)).Image({0, 0, kSide, kSide, false, {}, 2}, indices);
+    return gif.Trailer().bytes();
+}
+
 std::vector<Sample>& Samples() {
     static std::vector<Sample> samples;
     return samples;
@@ -253,10 +266,16 @@ int main(int argc, char** argv) {
     if (!harvesters.empty()) Samples().push_back({"harvesters", harvesters});
     else std::fprintf(stderr, "harvesters.gif not found under %s; measuring the generated file only\n", MARLOWEN_TESTDATA_DIR);
     Samples().push_back({"animation60", GenerateAnimation()});
+    // The long run is made, checked and measured after the others: decoding
+    // its single large frame leaves the process composing the other samples
+    // about a tenth slower (in page faults), which is not theirs to carry.
+    // Its benchmarks need the step "prepare/longrun3000" before them.
+    Samples().push_back({"longrun3000", {}});
+    const std::size_t late = Samples().size() - 1;
 
-    for (const Sample& sample : Samples()) {
-        if (!SameIndicesAsGiflib(sample)) {
-            std::fprintf(stderr, "%s: our colour indices differ from giflib's\n", sample.name.c_str());
+    for (std::size_t i = 0; i < late; ++i) {
+        if (!SameIndicesAsGiflib(Samples()[i])) {
+            std::fprintf(stderr, "%s: our colour indices differ from giflib's\n", Samples()[i].name.c_str());
             return 1;
         }
     }
@@ -266,21 +285,31 @@ int main(int argc, char** argv) {
             ->Repetitions(5)
             ->DisplayAggregatesOnly(true);
     };
-    for (const Sample& sample : Samples()) {
-        const Sample* s = &sample;
+    auto addDecodes = [&](const Sample* s) {
         add("decode/" + s->name + "/marlowen", BM_DecodeOurs, s);
         add("decode/" + s->name + "/giflib", BM_DecodeGiflib, s);
         add("decode/" + s->name + "/stb_image", BM_DecodeStb, s);
         add("compose/" + s->name + "/reader+renderer", BM_Compose, s, false);
         add("compose/" + s->name + "/reader+renderer+Image", BM_Compose, s, true);
-    }
-    // Last: from the first of these on, freed memory goes back to the system.
-    for (const Sample& sample : Samples()) {
-        const Sample* s = &sample;
+    };
+    // From the first of these on, freed memory goes back to the system.
+    auto addSingleOpens = [&](const Sample* s) {
         const int opens = s->bytes.size() > (std::size_t{4} << 20) ? 2 : 10;
         add("single_open/" + s->name + "/reader+renderer", BM_SingleOpen, s, true)->UseManualTime()->Iterations(opens);
         add("single_open/" + s->name + "/giflib", BM_SingleOpen, s, false)->UseManualTime()->Iterations(opens);
-    }
+    };
+    for (std::size_t i = 0; i < late; ++i) addDecodes(&Samples()[i]);
+    for (std::size_t i = 0; i < late; ++i) addSingleOpens(&Samples()[i]);
+    Sample* longRun = &Samples()[late];
+    benchmark::RegisterBenchmark("prepare/longrun3000", [longRun](benchmark::State& state) {
+        for (auto _ : state) longRun->bytes = GenerateLongRun();
+        if (!SameIndicesAsGiflib(*longRun)) {
+            std::fprintf(stderr, "%s: our colour indices differ from giflib's\n", longRun->name.c_str());
+            std::exit(1);
+        }
+    })->Iterations(1)->Unit(benchmark::kMillisecond);
+    addDecodes(longRun);
+    addSingleOpens(longRun);
     benchmark::Initialize(&argc, argv);
     marlowen::bench::TimeKeeper times;
     benchmark::RunSpecifiedBenchmarks(&times);

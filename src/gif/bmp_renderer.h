@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "gif_buffer.h"
 #include "gif_failure.h"
@@ -71,16 +70,15 @@ private:
         Background,  // the frame's rectangle made black (disposal 2)
         Previous,    // the bytes the frame covered put back (disposal 3)
     };
+    // Pixels of the screen.
     struct Rectangle {
         std::int64_t left = 0, top = 0, width = 0, height = 0;
     };
-    // A byte range of a row of the last frame, clipped to the buffer.
-    struct SavedRange {
-        std::int64_t at = 0, length = 0;
-    };
 
     bool pvPrepareFrame();
-    void pvSaveCovered(const Rectangle& rect, bool onlyBeforeStart);
+    Rectangle pvOnScreen(std::int64_t left, std::int64_t top, std::int64_t width, std::int64_t height) const;
+    bool pvSaveCovered(const Rectangle& rect);
+    void pvPutBackCovered(const Rectangle& rect);
     void pvCopyRow(std::int64_t dst, std::int64_t src, std::int32_t count);
     void pvClearRectangle(const Rectangle& rect);
 
@@ -91,11 +89,11 @@ private:
     bool m_bHasFrame = false;
     bool m_bFrameIsBlack = false;  // nothing written since it was made
     std::size_t m_lScreenBytes = 0;
+    std::int32_t m_lScreenWidth = 0, m_lScreenHeight = 0;  // as Init found them
 
     Restore m_eRestore = Restore::Black;
-    Rectangle m_uDisposed;  // the rectangle of the last frame
-    GifBuffer m_aSaved;     // the bytes under it, for Previous and Background
-    std::vector<SavedRange> m_aSavedRanges;
+    Rectangle m_uDisposed;  // the part of the screen the last frame covered
+    GifBuffer m_aSaved;     // the bytes under it, row after row, for Previous
 
     std::shared_ptr<const GifBuffer> m_aBits;
     GifLut m_aLut{};

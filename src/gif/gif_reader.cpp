@@ -36,11 +36,14 @@ constexpr std::uint8_t kExtensionIntroducer = 0x21;
 constexpr std::uint8_t kTrailer = 0x3B;
 constexpr std::uint8_t kGraphicControlLabel = 0xF9;
 
-// The decode stack holds positions 0 to 4000; the longest string that fits
-// is 4001 bytes, longer ones come out as their last byte only.
-constexpr std::int32_t kStackLast = 4000;
 // The string table has entries 0 to 4096.
 constexpr std::int32_t kTableLast = 4096;
+// The decode stack holds positions 0 to 4096: the longest string a table
+// can make, since every entry is one byte longer than the code before it
+// at most, and the first entry after a clear code is two bytes long. Only
+// a chain that loops (a hostile stream) runs past it; such a string comes
+// out as its last byte only.
+constexpr std::int32_t kStackLast = kTableLast;
 // Codes grow no wider than this.
 constexpr std::int32_t kMaxGrownCodeSize = 12;
 // Above this minimum code size the first mask overflows 32 bits.
@@ -57,6 +60,9 @@ constexpr std::size_t kBitsHead = 256 + 16;
 std::int32_t LittleSigned16(const std::uint8_t* p) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
 }
+
+// Sizes and positions are unsigned in the file: 0 to 65535.
+std::int32_t LittleUnsigned16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
 
 // Takes the bits of `value` under `mask` and moves them down so that the
 // lowest bit of the mask becomes bit 0.
@@ -139,6 +145,8 @@ bool cGifReader::pvInitCommon() {
         // "Invalid GIF file": the file stays open, without a data start.
         return false;
     }
+    // Entries past the file's table are black, whatever an earlier file had.
+    m_aGlobalLut.fill(0);
     if (HasGlobalLut()) pvReadBuffer(m_aGlobalLut.data(), 3 * static_cast<std::size_t>(GlobalLutSize()));
     m_lDataStart = m_lPosition;
     return true;
@@ -330,10 +338,13 @@ bool cGifReader::pvReadImageHeader(bool globalLutWithoutLocal) {
     if (m_lFrameIndex == INT32_MAX) return false;
     ++m_lFrameIndex;
     pvReadBuffer(m_uImage.data(), m_uImage.size());
-    // A local table replaces only as many entries as it has.
-    if (HasLocalLut())
+    // A colour index past the frame's own table is black: never a colour
+    // an earlier frame's table left behind, which would make the frame's
+    // colours depend on how the file was walked before it.
+    if (HasLocalLut()) {
+        m_aImageLut.fill(0);
         pvReadBuffer(m_aImageLut.data(), 3 * static_cast<std::size_t>(LocalLutSize()));
-    else if (globalLutWithoutLocal)
+    } else if (globalLutWithoutLocal)
         m_aImageLut = m_aGlobalLut;
     return true;
 }
@@ -405,7 +416,7 @@ std::int32_t DecodeToStack(std::uint8_t* stackBytes, std::int32_t p, std::int32_
         stackBytes[kStackLast - p] = suffix[code];
         ++p;
         code = prefix[code];
-        if (p > kStackLast) return 0;  // "Past end of stack (stacksize=4000)"
+        if (p > kStackLast) return 0;  // a chain that loops
     }
     stackBytes[kStackLast - p] = static_cast<std::uint8_t>(code);  // a byte here
     return p;
@@ -788,7 +799,7 @@ void cGifReader::pvLzwExpandAny(std::uint8_t* bits, std::int64_t count) {
             stackAt(p) = suffix[code];
             ++p;
             code = prefix[code];
-            if (p > kStackLast) return 0;  // "Past end of stack (stacksize=4000)"
+            if (p > kStackLast) return 0;  // a chain that loops
         }
         if (code > 0xFF) return 0;
         stackAt(p) = static_cast<std::uint8_t>(code);
@@ -942,8 +953,8 @@ void cGifReader::pvLzwExpandAny(std::uint8_t* bits, std::int64_t count) {
 
 // ---------------------------------------------------------------- properties
 
-std::int32_t cGifReader::pvScreenField(std::size_t offset) const { return LittleSigned16(&m_uScreen[offset]); }
-std::int32_t cGifReader::pvImageField(std::size_t offset) const { return LittleSigned16(&m_uImage[offset]); }
+std::int32_t cGifReader::pvScreenField(std::size_t offset) const { return LittleUnsigned16(&m_uScreen[offset]); }
+std::int32_t cGifReader::pvImageField(std::size_t offset) const { return LittleUnsigned16(&m_uImage[offset]); }
 
 std::string cGifReader::SigVersion() const { return std::string(m_uScreen.begin(), m_uScreen.begin() + 6); }
 bool cGifReader::HasGlobalLut() const { return pvGetBits(m_uScreen[kScreenFlagsAt], 0x80) != 0; }

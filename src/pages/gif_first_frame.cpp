@@ -1,6 +1,7 @@
 #include "pages/gif_first_frame.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "gif/bmp_renderer.h"
 #include "gif/gif_image.h"
@@ -11,6 +12,13 @@ namespace marlowen {
 GifFirstFrame::GifFirstFrame() = default;
 GifFirstFrame::~GifFirstFrame() = default;
 
+void KeepGifWithinBudget(cGifReader& reader, cBmpRenderer& renderer, const PictureBudget& budget)
+{
+    const std::uint64_t most = std::numeric_limits<std::size_t>::max();
+    reader.SetAllocationLimit(static_cast<std::size_t>(std::min({most, budget.pixels, budget.bytes / 8})));
+    renderer.SetAllocationLimit(static_cast<std::size_t>(std::min(most, budget.bytes)));
+}
+
 std::unique_ptr<GifFirstFrame> ComposeGifFirstFrame(const std::string& path, const PictureBudget& budget)
 {
     const PictureHeader header = ReadPictureHeader(path, budget);
@@ -18,16 +26,13 @@ std::unique_ptr<GifFirstFrame> ComposeGifFirstFrame(const std::string& path, con
         return nullptr;
     auto frame = std::make_unique<GifFirstFrame>();
     frame->reader = std::make_shared<cGifReader>();
-    // The colour indices of a frame larger than the screen are bounded by
-    // the same budget.
-    frame->reader->SetAllocationLimit(static_cast<std::size_t>(
-        std::min<std::uint64_t>(kGifMaxBufferBytes, std::min(budget.pixels, budget.bytes / 8))));
+    frame->renderer = std::make_unique<cBmpRenderer>();
+    KeepGifWithinBudget(*frame->reader, *frame->renderer, budget);
     if (!frame->reader->Init(path) || !frame->reader->MoveFirst())
         return nullptr;
     // The file may have changed since its header was read.
     if (frame->reader->ScreenWidth() != header.width || frame->reader->ScreenHeight() != header.height)
         return nullptr;
-    frame->renderer = std::make_unique<cBmpRenderer>();
     const auto bound = frame->renderer->Init(frame->reader);
     if (bound.Failed() || !bound.Value())
         return nullptr;

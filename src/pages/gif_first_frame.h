@@ -27,6 +27,13 @@ struct GifFirstFrame {
     std::int32_t delay = 0;                  // hundredths of a second
 };
 
+// Holds a reader and its renderer to `budget`, the one every picture keeps:
+// the screen and the picture handed on are bounded by its bytes (the header
+// check has already held the whole GIF to them), and the colour indices of
+// one frame, which may be larger than the screen, by the pixels a screen
+// within the budget can have.
+void KeepGifWithinBudget(cGifReader& reader, cBmpRenderer& renderer, const PictureBudget& budget);
+
 // Opens the GIF at `path` and composes its first frame. Null when the file
 // is no GIF, its header does not keep `budget` (checked before anything is
 // decoded), or it holds no first frame that can be decoded.

@@ -16,6 +16,8 @@
 #include "gif/gif_image.h"
 #include "gif/gif_playback.h"
 #include "gif/gif_reader.h"
+#include "pages/gif_first_frame.h"
+#include "pages/picture_header.h"
 
 namespace marlowen::tool {
 
@@ -41,12 +43,21 @@ int VerbFrames(const std::vector<std::string>& args, std::ostream& out, std::ost
     const std::string& gifPath = args[0];
     const std::filesystem::path outDir = std::filesystem::path(args[1]);
 
+    // The GIF keeps the budget the pages and the viewer hold it to.
+    const PictureBudget budget = DefaultPictureBudget();
+    const PictureHeader header = ReadPictureHeader(gifPath, budget);
+    if (header.format == PictureFormat::Gif && header.Usable() && !WithinBudget(header, budget)) {
+        err << "frames: " << gifPath << " has a logical screen of " << header.width << " x " << header.height
+            << " pixels, more than the picture budget of " << (budget.bytes >> 20) << " MiB allows\n";
+        return 1;
+    }
     auto reader = std::make_shared<cGifReader>();
+    cBmpRenderer renderer;
+    KeepGifWithinBudget(*reader, renderer, budget);
     if (!reader->Init(gifPath) || !reader->MoveFirst()) {
         err << "frames: cannot read " << gifPath << " as a GIF file\n";
         return 1;
     }
-    cBmpRenderer renderer;
     if (const auto init = renderer.Init(reader); init.Failed()) {
         err << "frames: cannot compose " << gifPath << ": " << OneLine(init.Failure()) << "\n";
         return 1;

@@ -18,10 +18,10 @@ namespace marlowen {
 // less). physicalBytes 0 means the machine's memory is not known.
 std::uint64_t FrameTableBudget(std::uint64_t physicalBytes);
 
-// A window extent in pixels for an extent read from a GIF's logical screen:
-// a size of zero or below (a stored value of 32768 or more reads as
-// negative) gives the window's design extent, and no extent exceeds the
-// screen's (when the screen's is known, above zero).
+// A window extent in pixels for an extent read from a GIF's logical screen
+// (0 to 65535): a size of zero or below gives the window's design extent,
+// and no extent exceeds the screen's (when the screen's is known, above
+// zero).
 int UsableWindowExtent(std::int32_t pixels, int designPixels, int screenPixels);
 
 }  // namespace marlowen

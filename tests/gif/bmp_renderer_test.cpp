@@ -174,40 +174,32 @@ TEST(BmpRenderer, InterlacedRowsArePlacedByPasses) {
     for (int k = 0; k < 10; ++k) EXPECT_EQ(qRed(image.pixel(0, rowOfStored[static_cast<std::size_t>(k)])), (k + 1) * 10);
 }
 
-TEST(BmpRenderer, RowsRunOnPastTheRightEdge) {
-    // Screen 8 wide: rows of 24 bytes, no filler. A frame at left 6, 4 wide,
-    // puts its last 2 pixels of each row at the start of the next row.
+TEST(BmpRenderer, FramesAreClippedToTheScreen) {
+    // Screen 8 x 3: a frame at left 6, 4 wide and 2 high shows its first 2
+    // pixels of each row and nothing on the row below; one at (7, 2), 2 x 2,
+    // only its top-left pixel; one at (65535, 65535), 2 x 2, nothing at all
+    // (read as signed numbers, its last pixel would land on (0, 0)).
     GifBuilder gif;
-    gif.Screen(8, 3, kLut).Image({6, 0, 4, 2, false, {}, 3}, {1, 2, 3, 4, 1, 2, 3, 4}).Trailer();
+    gif.Screen(8, 3, kLut).Control(1, 0);
+    gif.Image({6, 0, 4, 2, false, {}, 3}, {1, 2, 3, 4, 1, 2, 3, 4});
+    gif.Image({7, 2, 2, 2, false, {}, 3}, {3, 1, 1, 1});
+    gif.Image({65535, 65535, 2, 2, false, {}, 3}, {4, 4, 4, 4}).Trailer();
     Composer composer(gif.bytes());
-    const QImage image = composer.Next();
+    const auto frames = composer.All();
+    ASSERT_EQ(frames.size(), 3u);
     const QRgb k = qRgb(0, 0, 0);
     std::vector<QRgb> expected(24, k);
-    expected[6] = ToQRgb(kRed);
-    expected[7] = ToQRgb(kGreen);
-    expected[8] = ToQRgb(kBlue);
-    expected[9] = ToQRgb(kWhite);
-    expected[14] = ToQRgb(kRed);
-    expected[15] = ToQRgb(kGreen);
-    expected[16] = ToQRgb(kBlue);
-    expected[17] = ToQRgb(kWhite);
-    EXPECT_EQ(Pixels(image), expected);
-}
-
-TEST(BmpRenderer, RowLeavingTheBufferKeepsWhatWasWrittenBeforeIt) {
-    // Screen 2 x 1: rows of 8 bytes, a buffer of 9. At left 1 a row of 3
-    // pixels writes pixel 0 into bytes 3-5, pixel 1 into bytes 6-8 (red
-    // first, into the byte past the screen), and fails on pixel 2.
-    GifBuilder gif;
-    gif.Screen(2, 1, kLut).Image({1, 0, 3, 1, false, {}, 3}, {1, 2, 3}).Trailer();
-    Composer composer(gif.bytes());
-    const QImage image = composer.Next();
-    EXPECT_EQ(Pixels(image), (std::vector<QRgb>{qRgb(0, 0, 0), ToQRgb(kRed)}));
+    expected[6] = expected[14] = ToQRgb(kRed);
+    expected[7] = expected[15] = ToQRgb(kGreen);
+    EXPECT_EQ(Pixels(frames[0]), expected);
+    expected[23] = ToQRgb(kBlue);
+    EXPECT_EQ(Pixels(frames[1]), expected);
+    EXPECT_EQ(Pixels(frames[2]), expected);
+    // Nothing was written past the screen's last pixel.
     const auto frame = composer.renderer.CurrentFrame();
     ASSERT_FALSE(frame.Failed());
-    ASSERT_EQ(frame.Value().size, 9u);
-    EXPECT_EQ(std::vector<std::uint8_t>(frame.Value().data + 6, frame.Value().data + 9),
-              (std::vector<std::uint8_t>{0, 255, 0}));
+    ASSERT_EQ(frame.Value().size, 73u);
+    EXPECT_EQ(frame.Value().data[72], 0);
 }
 
 TEST(BmpRenderer, RowsBelowTheScreenAreDroppedAndLaterFramesComposed) {
@@ -217,7 +209,7 @@ TEST(BmpRenderer, RowsBelowTheScreenAreDroppedAndLaterFramesComposed) {
         .Image({0, 1, 2, 4, false, {}, 3}, {1, 1, 2, 2, 3, 3, 4, 4})
         .Control(1, 0)
         .Image({1, 0, 1, 1, false, {}, 3}, {4})
-        .Image({-1 & 0xFFFF, 0, 1, 1, false, {}, 3}, {3})  // left -1: outside the buffer
+        .Image({65535, 0, 1, 1, false, {}, 3}, {3})  // right of the screen
         .Trailer();
     Composer composer(gif.bytes());
     const auto frames = composer.All();
@@ -270,23 +262,42 @@ TEST(BmpRenderer, FailuresArePassedOnWithTheirSourceChain) {
 TEST(BmpRenderer, ScreenSizesNeverDecideAnAllocationUnchecked) {
     struct Case {
         int width, height;
+        std::size_t limit;
         bool accepted;
     };
-    // 16384 x 5462 x 3 bytes passes 256 MiB; a negative width with a
-    // positive height has no size; two negative sides give a tiny buffer.
-    for (const Case& c : {Case{16384, 5462, false}, Case{32767, 32767, false}, Case{40000, 2, false},
-                          Case{65535, 65535, true}, Case{0, 0, true}, Case{16384, 5461, true}}) {
+    // 16384 x 5462 x 3 bytes passes 256 MiB, the limit unless told another;
+    // 40000 x 50 is a long thin screen; 65535 x 65535 is 12 GiB.
+    constexpr std::size_t k256MiB = std::size_t{256} << 20, k1GiB = std::size_t{1} << 30;
+    for (const Case& c : {Case{16384, 5462, k256MiB, false}, Case{16384, 5461, k256MiB, true},
+                          Case{10000, 10000, k256MiB, false}, Case{10000, 10000, k1GiB, true},
+                          Case{32767, 32767, k1GiB, false}, Case{65535, 65535, k1GiB, false},
+                          Case{40000, 50, k256MiB, true}, Case{0, 0, k256MiB, true}}) {
         GifBuilder gif;
         gif.Screen(c.width, c.height, kLut).Trailer();
         auto reader = std::make_shared<cGifReader>();
         ASSERT_TRUE(reader->InitFromMemory(gif.bytes().data(), gif.bytes().size()));
         cBmpRenderer renderer;
+        if (c.limit != k256MiB) renderer.SetAllocationLimit(c.limit);
         const auto init = renderer.Init(reader);
         EXPECT_EQ(!init.Failed(), c.accepted) << c.width << " x " << c.height;
         if (init.Failed()) {
             EXPECT_EQ(init.Failure().Source.rfind("cBmpRenderer.Init\r\n", 0), 0u);
         }
     }
+}
+
+TEST(BmpRenderer, A40000PixelWideScreenIsComposed) {
+    GifBuilder gif;
+    Bytes indices(40000 * 2, 1);
+    std::fill(indices.begin() + 30000, indices.begin() + 40000, 3);
+    gif.Screen(40000, 3, kLut).Image({0, 1, 40000, 2, false, {}, 3}, indices).Trailer();
+    Composer composer(gif.bytes());
+    const QImage image = composer.Next();
+    ASSERT_EQ(image.size(), QSize(40000, 3));
+    EXPECT_EQ(image.pixel(39999, 0) | 0xFF000000u, qRgb(0, 0, 0));
+    EXPECT_EQ(image.pixel(29999, 1) | 0xFF000000u, ToQRgb(kRed));
+    EXPECT_EQ(image.pixel(39999, 1) | 0xFF000000u, ToQRgb(kBlue));
+    EXPECT_EQ(image.pixel(39999, 2) | 0xFF000000u, ToQRgb(kRed));
 }
 
 TEST(BmpRenderer, EmptyScreenGivesAnEmptyPicture) {
@@ -317,33 +328,32 @@ TEST(BmpRenderer, PictureOfAReaderGivenALargerFileStaysInsideTheFrame) {
     EXPECT_EQ(image.Value().pixel(63, 63) | 0xFF000000u, qRgb(0, 0, 0));
 }
 
-TEST(BmpRenderer, RestoreToBackgroundLeavesARowBeforeTheBufferAsItWas) {
-    // Screen 2 x 2 (rows of 8 bytes). The second frame starts at left -1:
-    // its row begins 3 bytes before the buffer, its first pixel is
-    // transparent, and the next two land on (0, 0) and (1, 0). Disposal 2
-    // empties only rows that start inside the buffer, so the next frame
-    // starts from the white screen as it was before.
-    const QRgb w = ToQRgb(kWhite);
+TEST(BmpRenderer, RestoreToBackgroundEmptiesOnlyWhatTheFrameCoveredOnTheScreen) {
+    // Screen 2 x 2, white. The second frame starts at left 1 and is 3 wide:
+    // only its first pixel lands on the screen, at (1, 0). Disposal 2
+    // empties that pixel and no other, so the next frame starts from a
+    // white screen with (1, 0) black.
+    const QRgb w = ToQRgb(kWhite), k = qRgb(0, 0, 0);
     GifBuilder gif;
     gif.Screen(2, 2, kLut)
         .Control(1, 0)
         .Image({0, 0, 2, 2, false, {}, 3}, {4, 4, 4, 4})
-        .Control(2, 0, 0)
-        .Image({0xFFFF, 0, 3, 1, false, {}, 3}, {0, 1, 2})
+        .Control(2, 0)
+        .Image({1, 0, 3, 1, false, {}, 3}, {1, 2, 3})
         .Control(1, 0, 0)
         .Image({0, 0, 1, 1, false, {}, 3}, {0})
         .Trailer();
     Composer composer(gif.bytes());
     const auto frames = composer.All();
     ASSERT_EQ(frames.size(), 3u);
-    EXPECT_EQ(Pixels(frames[1]), (std::vector<QRgb>{ToQRgb(kRed), ToQRgb(kGreen), w, w}));
-    EXPECT_EQ(Pixels(frames[2]), (std::vector<QRgb>{w, w, w, w}));
+    EXPECT_EQ(Pixels(frames[1]), (std::vector<QRgb>{w, ToQRgb(kRed), w, w}));
+    EXPECT_EQ(Pixels(frames[2]), (std::vector<QRgb>{w, k, w, w}));
 }
 
 TEST(BmpRenderer, RestoreToPreviousPutsBackRowsWiderThanTheScreen) {
     // Screen 2 x 2 (rows of 8 bytes, a buffer of 17). A frame 4 pixels wide
-    // writes each row over the filler into the next row, and its second row
-    // up to the buffer's last byte; disposal 3 must put every byte back.
+    // covers the whole screen, clipped at its right edge; disposal 3 must
+    // put every pixel back and leave the byte past the screen alone.
     const QRgb w = ToQRgb(kWhite), r = ToQRgb(kRed), g = ToQRgb(kGreen);
     GifBuilder gif;
     gif.Screen(2, 2, kLut)

@@ -120,19 +120,27 @@ TEST(GifReaderOpen, FailedInitOnMissingFileKeepsTheEarlierFileOpen) {
     EXPECT_EQ(FramePixels(reader), (Bytes{1, 2}));
 }
 
-TEST_F(ReaderTest, ScreenFieldsAreSigned16Bit) {
+TEST_F(ReaderTest, SizesAndPositionsAreUnsigned16Bit) {
     GifBuilder gif;
     std::vector<Rgb> lut = RampLut(4);
     lut[3] = Rgb{0x11, 0x22, 0x33};
-    gif.Screen(40000, 65535, lut, 3).Trailer();
+    gif.Screen(40000, 65535, lut, 3).Image({65535, 40000, 1, 1, false, {}, 2}, {1});
+    gif.Descriptor({0, 0, 40000, 1, false, {}, 2}).Byte(2).Raw(SubBlocks(WriteCodes(2, {4, 3, 5}))).Trailer();
     cGifReader& reader = Open(gif.bytes());
-    EXPECT_EQ(reader.ScreenWidth(), -25536);
-    EXPECT_EQ(reader.ScreenHeight(), -1);
+    EXPECT_EQ(reader.ScreenWidth(), 40000);
+    EXPECT_EQ(reader.ScreenHeight(), 65535);
     EXPECT_TRUE(reader.HasGlobalLut());
     EXPECT_EQ(reader.GlobalLutSize(), 4);
     EXPECT_EQ(reader.BackgroundIndex(), 3);
     EXPECT_EQ(reader.BackgroundColor(), 0x332211);
     EXPECT_EQ(reader.SigVersion(), "GIF89a");
+    ASSERT_TRUE(reader.MoveNext());
+    EXPECT_EQ(reader.ImageLeft(), 65535);
+    EXPECT_EQ(reader.ImageTop(), 40000);
+    ASSERT_TRUE(reader.MoveNext());
+    EXPECT_EQ(reader.ImageWidth(), 40000);
+    EXPECT_EQ(reader.ImageBits().size(), 40001u);
+    EXPECT_EQ(reader.ImageBits()[0], 3);
 }
 
 TEST_F(ReaderTest, HeaderAndTrailerWithoutImage) {
@@ -184,35 +192,62 @@ TEST_F(ReaderTest, DecodesFramesAndCountsThem) {
     EXPECT_EQ(FramePixels(reader), first);
 }
 
-TEST_F(ReaderTest, LocalTableReplacesOnlyItsOwnEntries) {
+TEST_F(ReaderTest, ColoursPastAFramesOwnTableAreBlack) {
+    // A 256-entry global table, then frames with a local table of 4
+    // entries, without one, and with one of 8 entries. Entries past a
+    // frame's own table are black, however the file was walked before:
+    // counting the frames first (reading every local table) changes nothing.
     std::vector<Rgb> global = RampLut(256);
-    const std::vector<Rgb> local = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
-    GifBuilder gif;
     global[2] = Rgb{0x40, 0x50, 0x60};
+    const std::vector<Rgb> local = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
+    const std::vector<Rgb> local8(8, Rgb{200, 201, 202});
+    GifBuilder gif;
     gif.Screen(2, 1, global, 2)
-        .Image({0, 0, 2, 1, false, {}, 2}, {0, 1})
         .Image({0, 0, 2, 1, false, local, 2}, {0, 1})
         .Image({0, 0, 2, 1, false, {}, 2}, {0, 1})
+        .Image({0, 0, 2, 1, false, local8, 3}, {0, 1})
         .Trailer();
     cGifReader& reader = Open(gif.bytes());
 
     std::vector<std::uint8_t> globalBytes;
     for (const Rgb& c : global) globalBytes.insert(globalBytes.end(), {c.r, c.g, c.b});
+    std::vector<std::uint8_t> firstLut(768, 0);
+    for (int i = 0; i < 12; ++i) firstLut[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i + 1);
+    std::vector<std::uint8_t> thirdLut(768, 0);
+    for (int i = 0; i < 24; ++i) thirdLut[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(200 + i % 3);
 
-    ASSERT_TRUE(reader.MoveNext());
-    EXPECT_EQ(reader.ImageLut(), globalBytes);
-    ASSERT_TRUE(reader.MoveNext());
-    EXPECT_TRUE(reader.HasLocalLut());
-    EXPECT_EQ(reader.LocalLutSize(), 4);
-    std::vector<std::uint8_t> expected = globalBytes;
-    for (int i = 0; i < 12; ++i) expected[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i + 1);
-    EXPECT_EQ(reader.ImageLut(), expected);
-    // The background colour comes from the global table whatever the frame.
-    EXPECT_EQ(reader.BackgroundColor(), 0x605040);
+    for (const bool countedFirst : {false, true}) {
+        SCOPED_TRACE(countedFirst ? "frames counted first" : "fresh reader");
+        if (countedFirst) {
+            ASSERT_TRUE(reader.MoveLast());
+            EXPECT_EQ(reader.FrameIndex(), 2);
+        }
+        ASSERT_TRUE(reader.MoveFirst());
+        ASSERT_TRUE(reader.MoveNext());
+        EXPECT_TRUE(reader.HasLocalLut());
+        EXPECT_EQ(reader.LocalLutSize(), 4);
+        EXPECT_EQ(reader.ImageLut(), firstLut);
+        // The background colour comes from the global table whatever the frame.
+        EXPECT_EQ(reader.BackgroundColor(), 0x605040);
+        ASSERT_TRUE(reader.MoveNext());
+        EXPECT_FALSE(reader.HasLocalLut());
+        EXPECT_EQ(reader.ImageLut(), globalBytes);
+        ASSERT_TRUE(reader.MoveNext());
+        EXPECT_EQ(reader.LocalLutSize(), 8);
+        EXPECT_EQ(reader.ImageLut(), thirdLut);
+    }
 
+    // A global table of 4 entries leaves the other 252 black, also in a
+    // reader that read a larger table from another file before.
+    GifBuilder small;
+    small.Screen(2, 1, {Rgb{9, 9, 9}, Rgb{8, 8, 8}, Rgb{7, 7, 7}, Rgb{6, 6, 6}}, 200).Image({0, 0, 2, 1, false, {}, 2}, {0, 1});
+    const Bytes smallBytes = small.Trailer().bytes();
+    ASSERT_TRUE(reader.InitFromMemory(smallBytes.data(), smallBytes.size()));
+    EXPECT_EQ(reader.BackgroundColor(), 0);
     ASSERT_TRUE(reader.MoveNext());
-    EXPECT_FALSE(reader.HasLocalLut());
-    EXPECT_EQ(reader.ImageLut(), globalBytes);
+    std::vector<std::uint8_t> smallLut(768, 0);
+    for (int i = 0; i < 12; ++i) smallLut[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(9 - i / 3);
+    EXPECT_EQ(reader.ImageLut(), smallLut);
 }
 
 TEST_F(ReaderTest, GraphicControlStaysInForceUntilReplaced) {
@@ -388,26 +423,26 @@ TEST_F(ReaderTest, FullTableWithoutClearDecodesTwoMoreCodes) {
     EXPECT_EQ(FramePixels(reader), expected);
 }
 
-TEST_F(ReaderTest, DecodeStackHoldsStringsOf4001Bytes) {
-    // Codes 6, 7, 8, ... each repeat the last string plus one byte, giving
-    // strings of 2, 3, 4, ... bytes. The string of 4001 bytes comes out
-    // whole; the next one (4002) comes out as its last byte only.
+TEST_F(ReaderTest, TheLongestStringsAFullTableMakesComeOutWhole) {
+    // Codes 6, 7, 8, ..., 4095 each repeat the last string plus one byte,
+    // giving strings of 2, 3, ..., 4091 bytes, the longest a table of 4096
+    // codes makes from a minimum code size of 2. Code 4095 once more (the
+    // table is full, so two more codes are decoded) puts out its 4091 bytes
+    // again, then code 2 a single 2.
     std::vector<int> codes = {4, 1};
-    std::int64_t length = 1;
-    for (int code = 6; code <= 4006; ++code) codes.push_back(code);
-    codes.insert(codes.end(), {2, 5});
-    for (int n = 2; n <= 4001; ++n) length += n;
-    const int width = 4000, height = 2002;
-    ASSERT_GE(static_cast<std::int64_t>(width) * height, length + 2);
+    for (int code = 6; code <= 4095; ++code) codes.push_back(code);
+    codes.insert(codes.end(), {4095, 2, 5});
+    const std::size_t run = 4091 * 4092 / 2 + 4091;
+    const int width = 4096, height = 2046;
+    ASSERT_GE(static_cast<std::size_t>(width) * height, run + 2);
     cGifReader& reader = Open(OneFrameWithCodes(width, height, WriteCodes(2, codes)));
     ASSERT_TRUE(reader.MoveNext());
     const Bytes bits = reader.ImageBits();
-    const auto end = static_cast<std::size_t>(length);
-    EXPECT_EQ(std::count(bits.begin(), bits.begin() + static_cast<std::ptrdiff_t>(end), 1),
-              static_cast<std::ptrdiff_t>(end));
-    EXPECT_EQ(bits[end], 1);      // the last byte of the 4002-byte string
-    EXPECT_EQ(bits[end + 1], 2);  // decoding goes on after it
-    EXPECT_EQ(bits[end + 2], 0);
+    const auto ones = std::find_if(bits.begin(), bits.end(), [](std::uint8_t b) { return b != 1; }) - bits.begin();
+    EXPECT_EQ(static_cast<std::size_t>(ones), run);
+    EXPECT_EQ(bits[run], 2);
+    EXPECT_EQ(std::count(bits.begin() + static_cast<std::ptrdiff_t>(run) + 1, bits.end(), 0),
+              static_cast<std::ptrdiff_t>(bits.size() - run - 1));
 }
 
 TEST_F(ReaderTest, ZeroSizeSubBlockCountsAs256Bytes) {
@@ -459,10 +494,10 @@ TEST_F(ReaderTest, FrameSizesNeverDecideAnAllocationUnchecked) {
         int width, height;
         bool decodes;
     };
-    // 16384 x 16384 + 1 bytes is past the 256 MiB limit; a negative area
-    // cannot be allocated; two negative sides give a small positive area.
-    for (const Case& c : {Case{16384, 16384, false}, Case{32767, 32767, false}, Case{65535, 5, false},
-                          Case{65534, 65533, true}}) {
+    // 16384 x 16384 + 1 bytes is past the 256 MiB limit, and so are the
+    // 4 gigapixels of the largest frame; a long thin frame is no problem.
+    for (const Case& c : {Case{16384, 16384, false}, Case{32767, 32767, false}, Case{65535, 65535, false},
+                          Case{65535, 5, true}}) {
         GifBuilder gif;
         gif.Screen(4, 4, RampLut(4)).Descriptor({0, 0, c.width, c.height, false, {}, 2});
         gif.Byte(2).Raw(SubBlocks(WriteCodes(2, {4, 1, 2, 3, 1, 2, 3, 5}))).Trailer();
@@ -471,7 +506,9 @@ TEST_F(ReaderTest, FrameSizesNeverDecideAnAllocationUnchecked) {
         EXPECT_EQ(reader.MoveNext(), c.decodes) << c.width << " x " << c.height;
         EXPECT_EQ(reader.Eof(), !c.decodes);
         if (c.decodes) {
-            EXPECT_EQ(FramePixels(reader), (Bytes{1, 2, 3, 1, 2, 3}));
+            Bytes expected(static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height), 0);
+            std::copy_n(Bytes{1, 2, 3, 1, 2, 3}.begin(), 6, expected.begin());
+            EXPECT_EQ(FramePixels(reader), expected);
         }
     }
 }

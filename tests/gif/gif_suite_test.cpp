@@ -53,9 +53,6 @@ TEST(GifSuite, EveryFrameMatchesTheExpectedOne) {
     ASSERT_FALSE(names.empty());
     int compared = 0;
     for (const std::string& name : names) {
-        // This file's frames reach past the logical screen; the suite shows
-        // them clipped, while this program runs rows on past the right edge.
-        if (name == "animated_transparent_loop_frames_out_of_bounds") continue;
         SCOPED_TRACE(name);
         const std::vector<QImage> expected = ExpectedFrames(name);
         ASSERT_FALSE(expected.empty());

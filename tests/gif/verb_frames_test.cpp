@@ -8,10 +8,12 @@
 #include <vector>
 
 #include <QImage>
+#include <QImageReader>
 #include <QString>
 
 #include "gif_builder.h"
 #include "gif_test_support.h"
+#include "pages/picture_header.h"
 
 namespace marlowen::tool {
 int VerbFrames(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
@@ -88,7 +90,7 @@ TEST(VerbFrames, ExplainsFailuresInOneLine) {
         {{"a", "b", "c"}, 2},
         {{dir.path() + "/missing.gif", dir.path() + "/out"}, 1},
         {{dir.Write("b.gif", notGif), dir.path() + "/out"}, 1},
-        {{dir.path() + "/a.gif", dir.path() + "/out"}, 1},  // screen too large to compose
+        {{dir.path() + "/a.gif", dir.path() + "/out"}, 1},  // a screen over the picture budget
         {{dir.path() + "/a.gif", blocker + "/out"}, 1},
     };
     for (const Case& c : cases) {
@@ -107,4 +109,65 @@ TEST(VerbFrames, GifWithoutFramesWritesNothing) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.out.empty());
     EXPECT_TRUE(fs::is_empty(dir.path() + "/out"));
+}
+
+TEST(VerbFrames, GifsWithinThePictureBudgetAreTakenApartAndLargerOnesRefused) {
+    // The budget of the pages and the viewer: 8 bytes a pixel of screen
+    // within 1 GiB, or a quarter of the machine's memory when that is less.
+    TempDir dir;
+    const std::vector<Rgb> lut = {Rgb{}, Rgb{255, 0, 0}, Rgb{0, 0, 255}, Rgb{}};
+    Bytes wide(40000 * 50, 1);
+    for (std::size_t row = 0; row < 50; ++row) std::fill_n(wide.begin() + row * 40000 + 20000, 20000, 2);
+    const std::string widePath =
+        dir.Write("wide.gif", GifBuilder().Screen(40000, 50, lut).Image({0, 0, 40000, 50, false, {}, 2}, wide).Trailer().bytes());
+    const std::string bigPath =
+        dir.Write("big.gif", GifBuilder().Screen(10000, 10000, lut).Image({0, 0, 1, 1, false, {}, 2}, {1}).Trailer().bytes());
+    const std::string overPath =
+        dir.Write("over.gif", GifBuilder().Screen(12000, 12000, lut).Image({0, 0, 1, 1, false, {}, 2}, {1}).Trailer().bytes());
+
+    RunResult run = Frames({widePath, dir.path() + "/wide"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "1\t80 ms\tdisposal 0\n");
+    const QImage image(QString::fromStdString(dir.path() + "/wide/frame-0001.png"));
+    ASSERT_EQ(image.size(), QSize(40000, 50));
+    EXPECT_EQ(image.pixel(19999, 49) | 0xFF000000u, qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(39999, 49) | 0xFF000000u, qRgb(0, 0, 255));
+
+    const bool bigFits = DefaultPictureBudget().bytes >= std::uint64_t{10000} * 10000 * 8;
+    run = Frames({bigPath, dir.path() + "/big"});
+    EXPECT_EQ(run.exitCode, bigFits ? 0 : 1) << run.err;
+    if (bigFits) {
+        EXPECT_EQ(QImageReader(QString::fromStdString(dir.path() + "/big/frame-0001.png")).size(), QSize(10000, 10000));
+    }
+
+    run = Frames({overPath, dir.path() + "/over"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(Lines(run.err), 1) << run.err;
+    EXPECT_NE(run.err.find("12000 x 12000"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("picture budget"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(dir.path() + "/over"));
+}
+
+TEST(VerbFrames, ColoursPastAFramesLocalTableAreBlackInEveryFrame) {
+    // Three 2 x 1 frames: a local table of 4 colours with a pixel of index
+    // 5, one of 8 colours, then 4 colours again with index 5: black both
+    // times, never the colour the table of 8 gave that index.
+    TempDir dir;
+    const std::vector<Rgb> four = {Rgb{10, 10, 10}, Rgb{20, 20, 20}, Rgb{30, 30, 30}, Rgb{40, 40, 40}};
+    const std::vector<Rgb> eight(8, Rgb{200, 100, 50});
+    GifBuilder gif;
+    gif.Screen(2, 1, {Rgb{1, 1, 1}, Rgb{2, 2, 2}}).Control(1, 0);
+    gif.Image({0, 0, 2, 1, false, four, 3}, {1, 5});
+    gif.Image({0, 0, 2, 1, false, eight, 3}, {1, 5});
+    gif.Image({0, 0, 2, 1, false, four, 3}, {1, 5}).Trailer();
+    const RunResult run = Frames({dir.Write("local.gif", gif.bytes()), dir.path() + "/out"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::vector<QRgb>> expected = {
+        {qRgb(20, 20, 20), qRgb(0, 0, 0)}, {qRgb(200, 100, 50), qRgb(200, 100, 50)}, {qRgb(20, 20, 20), qRgb(0, 0, 0)}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const QImage image(QString::fromStdString(dir.path() + "/out/frame-000" + std::to_string(i + 1) + ".png"));
+        ASSERT_EQ(image.size(), QSize(2, 1)) << i;
+        EXPECT_EQ(image.pixel(0, 0) | 0xFF000000u, expected[i][0]) << i;
+        EXPECT_EQ(image.pixel(1, 0) | 0xFF000000u, expected[i][1]) << i;
+    }
 }

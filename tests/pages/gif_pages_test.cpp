@@ -96,5 +96,37 @@ TEST(GifPages, GifsPromisingMoreThanTheBudgetShowNowhere)
     EXPECT_TRUE(ComposeGifFirstFrame(big, small));
 }
 
+TEST(GifPages, TheBudgetHoldsAGifToEightBytesAPixelOfItsScreen)
+{
+    // The screen (3 bytes a pixel), the colour indices of a first frame as
+    // large (1) and the picture handed on (4): 11585 x 11585 fits in 1 GiB,
+    // 11586 x 11586 does not.
+    const PictureBudget budget;  // 1 GiB
+    for (const auto& [side, fits] : {std::pair{11585, true}, std::pair{11586, false}, std::pair{12000, false}}) {
+        const Bytes gif = GifBuilder().Screen(side, side, {Rgb{}, Rgb{}}).Trailer().bytes();
+        MemoryByteSource source(gif.data(), gif.size());
+        const PictureHeader header = ReadPictureHeader(source, budget);
+        EXPECT_EQ(WithinBudget(header, budget), fits) << side;
+    }
+}
+
+TEST(GifPages, AGifWithinTheBudgetShowsWhateverItsSizeAndOneBeyondItNowhere)
+{
+    // A 10000 x 10000 screen takes 300 MB of screen and 800 MB in all,
+    // within 1 GiB; 12000 x 12000 takes 1,152 MB. One red pixel each.
+    Dir d;
+    const PictureBudget budget;  // 1 GiB
+    const std::vector<Rgb> lut = {Rgb{}, Rgb{255, 0, 0}};
+    const std::string big = d.Path("big.gif"), over = d.Path("over.gif");
+    ASSERT_TRUE(phototest::WriteBytes(big, ToBytes(GifBuilder().Screen(10000, 10000, lut).Image({0, 0, 1, 1, false, {}, 2}, {1}).Trailer().bytes())));
+    ASSERT_TRUE(phototest::WriteBytes(over, ToBytes(GifBuilder().Screen(12000, 12000, lut).Image({0, 0, 1, 1, false, {}, 2}, {1}).Trailer().bytes())));
+    const std::unique_ptr<GifFirstFrame> first = ComposeGifFirstFrame(big, budget);
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->picture.size(), QSize(10000, 10000));
+    EXPECT_EQ(first->picture.pixel(0, 0) | 0xFF000000u, qRgb(255, 0, 0));
+    EXPECT_EQ(first->picture.pixel(9999, 9999) | 0xFF000000u, qRgb(0, 0, 0));
+    EXPECT_FALSE(ComposeGifFirstFrame(over, budget));
+}
+
 }  // namespace
 }  // namespace marlowen

@@ -417,17 +417,17 @@ TEST(Playback, FramesIntervalsAndStopsFollowTheFile)
 
 TEST(Viewer, AnUnusableLogicalScreenSizeStillGivesAUsableWindow)
 {
-    // A size that is 0 or above 32767 gives way to the window's design
-    // size, 1230 x 705 twips (82 x 47 pixels); one larger than the 800 x 800
-    // screen to the screen's.
+    // A size of 0 gives way to the window's design size, 1230 x 705 twips
+    // (82 x 47 pixels); one larger than the 800 x 800 screen (sizes are
+    // unsigned, up to 65535) to the screen's.
     const struct {
         int width, height;
         QSize window;
     } cases[] = {
-        {40000, 10, {82, 10}},
-        {20, 50000, {20, 47}},
+        {40000, 10, {800, 10}},
+        {20, 50000, {20, 800}},
         {0, 0, {82, 47}},
-        {65535, 65535, {82, 47}},
+        {65535, 65535, {800, 800}},
         {32767, 1, {800, 1}},
         {1000, 900, {800, 800}},
     };
