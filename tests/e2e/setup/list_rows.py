@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The rows a list box shows in a screenshot, found from its pixels.
 
-Usage: list_rows.py SHOT.ppm X Y W H
+Usage: convert SHOT -crop WxH+X+Y rgb:- | list_rows.py X Y W H
 
-X, Y, W, H: a rectangle inside the list's frame, on the screen. Prints one
+X, Y, W, H: a rectangle inside the list's frame, on the screen, whose
+pixels come on stdin as plain RGB bytes, row by row. Prints one
 line per row with text, top to bottom: "TOP BOTTOM selected" or "TOP BOTTOM
 plain" (the rows of its text, on the screen). A row's text is a band of
 lines that differ from the row's own background, which is read near the
@@ -18,29 +19,21 @@ import sys
 HIGHLIGHT = (48, 140, 198)
 
 
-def load_ppm(path):
-    data = open(path, "rb").read()
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[pos:end])
-        pos = end
-    width = int(fields[1])
-    pixels = data[pos + 1:]
-    return lambda x, y: tuple(pixels[3 * (y * width + x):3 * (y * width + x) + 3])
-
-
 def distance(a, b):
     return sum((p - q) ** 2 for p, q in zip(a, b))
 
 
 def main():
-    pixel = load_ppm(sys.argv[1])
-    x0, y0, w, h = (int(v) for v in sys.argv[2:6])
+    x0, y0, w, h = (int(v) for v in sys.argv[1:5])
+    data = sys.stdin.buffer.read()
+    if len(data) != 3 * w * h:
+        print(f"{len(data)} bytes of pixels, not {3 * w * h}", file=sys.stderr)
+        sys.exit(1)
+
+    def pixel(x, y):
+        i = 3 * ((y - y0) * w + (x - x0))
+        return tuple(data[i:i + 3])
+
     probe = x0 + w - 4
     bands, start = [], None
     for y in range(y0, y0 + h + 1):

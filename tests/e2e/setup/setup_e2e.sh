@@ -97,8 +97,10 @@ eventually 5 grey_frame || fail "no grey frame under the menu"
 # font: the file list from 164 below the panel's top, the album from 40.
 FILES="$((sx + 14)) $((py + 166)) 144 110" ALBUM="$((sx + 232)) $((py + 42)) 148 200"
 list_rows() {  # list shot: a line "top bottom selected|plain" per row with text
-    convert "$E2E_OUT/$2.png" "$E2E_OUT/.rows.ppm" &&
-        python3 "$(dirname "${BASH_SOURCE[0]}")/list_rows.py" "$E2E_OUT/.rows.ppm" $1
+    local x y w h
+    read -r x y w h <<<"$1"
+    convert "$E2E_OUT/$2.png" -crop "${w}x$h+$x+$y" +repage -depth 8 rgb:- |
+        python3 "$(dirname "${BASH_SOURCE[0]}")/list_rows.py" "$x" "$y" "$w" "$h"
 }
 row_selected() {  # list row shot
     [ "$(list_rows "$1" "$3" | sed -n "$(($2 + 1))p" | cut -d' ' -f3)" = selected ]
