@@ -192,6 +192,8 @@ shot open_dialog
 xdotool type --delay 20 "$album"
 xdotool key Return
 eventually 5 no_dialog || fail "the open dialog stayed open"
+# The album is read once the dialog has gone: the click waits for its rows.
+wait_for_shot reopened_list "the album read back does not show five entries" rows_filled "$ALBUM" 5
 click $((sx + 270)) $((py + 48))
 xdotool key End
 last_of_five() { rows_filled "$ALBUM" 5 "$1" && row_selected "$ALBUM" 4 "$1"; }
