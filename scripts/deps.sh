@@ -12,6 +12,9 @@ marlowen_install_deps() {
                        libgif-dev libstb-dev clang libclang-rt-14-dev
                        xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick openbox wmctrl libxcb1-dev
                        python3
+                       # A second font family, so that the scenarios keep
+                       # passing whatever fonts the machine has.
+                       fonts-noto-core
                        desktop-file-utils dpkg-dev file
                        appstream groff man-db
                        weston xwayland qt6-wayland libglib2.0-bin shared-mime-info) ;;

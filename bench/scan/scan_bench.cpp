@@ -1,21 +1,27 @@
-// The folder walk on a generated tree of 50,000 image files in 2,000
-// folders, against a reference walk in this file that lists every folder
-// once (std::filesystem::recursive_directory_iterator), tests the same
-// sizes against the same minimums and reads the same last two bytes of the
-// files above them. Our walk goes over the tree three times, once per type,
-// and yields once per folder entry each time, as the scanner does.
+// The folder walk on generated trees of 2,000 and 40,000 image files, 25 to
+// a folder, against two walks in this file that test the same sizes
+// against the same minimums and read the same last two bytes of the files
+// above them. Our walk goes over the tree three times, once per type, and
+// yields once per folder entry each time, as the scanner does.
 //
-// Peers, printed at the end as ratios of mean times measured in this run:
-//   ScanAllTypes                 the scan as the window and the tool run it
-//   ScanAllTypes/qt-yield        the same, yielding to a Qt event loop
-//   ScanFolderPerType            three walks that each list every folder
-//   Reference                    the one-pass walk above
+// Peers, printed at the end as ratios of mean times measured in this run,
+// for each size N:
+//   ScanAllTypes/N               the scan as the window and the tool run it
+//   ScanAllTypes/qt-yield/N      the same, yielding to a Qt event loop
+//   ScanFolderPerType/N          three walks that each list every folder
+//   Reference/N                  one pass of recursive_directory_iterator
+//   Floor/N                      the least a walk can do: each folder listed
+//                                once in the order the file system gives,
+//                                then per picture stat, open, a read of its
+//                                last two bytes and close
 //
-// The tree lives in the system's temporary folder and is removed at the
-// end; every run reads it from the page cache after the first.
+// The trees live in the system's temporary folder and are removed at the
+// end; every run reads them from the page cache after the first.
 
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -23,6 +29,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 
@@ -33,8 +40,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kTopFolders = 20, kMiddleFolders = 9, kLeafFolders = 10;  // 20 + 180 + 1800
-constexpr int kFilesPerFolder = 25;
+// Each top folder holds nine folders; every folder holds 25 files.
+constexpr int kFilesPerFolder = 25, kFoldersPerTop = 10;
+constexpr int kSizes[] = {2000, 40000};
 // Minimums in bytes: part of the BMP and JPG files are too small, GIFs all
 // pass the size test.
 constexpr std::array<int32_t, 3> kMinSize = {1024, 512, 0};
@@ -71,31 +79,26 @@ void FillFolder(Tree& tree, const fs::path& folder, std::mt19937& random)
     }
 }
 
-bool g_treeMade = false;
+std::map<int, Tree> g_trees;
 
-const Tree& TheTree()
+const Tree& TheTree(int files)
 {
-    static const Tree tree = [] {
-        Tree t;
-        g_treeMade = true;
-        std::string pattern = (fs::temp_directory_path() / "scan-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        t.root = pattern;
-        std::mt19937 random(7);
-        for (int a = 0; a < kTopFolders; ++a) {
-            const fs::path top = fs::path(t.root) / ("Top" + std::to_string(a));
-            FillFolder(t, top, random);
-            for (int b = 0; b < kMiddleFolders; ++b) {
-                const fs::path middle = top / ("middle" + std::to_string(b));
-                FillFolder(t, middle, random);
-                for (int c = 0; c < kLeafFolders; ++c)
-                    FillFolder(t, middle / ("Leaf" + std::to_string(c)), random);
-            }
-        }
-        return t;
-    }();
-    return tree;
+    auto it = g_trees.find(files);
+    if (it != g_trees.end())
+        return it->second;
+    Tree t;
+    std::string pattern = (fs::temp_directory_path() / "scan-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        std::abort();
+    t.root = pattern;
+    std::mt19937 random(7);
+    for (int a = 0; t.files < files; ++a) {
+        const fs::path top = fs::path(t.root) / ("Top" + std::to_string(a));
+        FillFolder(t, top, random);
+        for (int b = 1; b < kFoldersPerTop && t.files < files; ++b)
+            FillFolder(t, top / ((b % 2 ? "middle" : "Leaf") + std::to_string(b)), random);
+    }
+    return g_trees.emplace(files, std::move(t)).first->second;
 }
 
 int TypeOf(const std::string& name)
@@ -112,6 +115,15 @@ int TypeOf(const std::string& name)
     return -1;
 }
 
+bool EndingComplete(const unsigned char* b, int type)
+{
+    if (type == 1)
+        return b[0] == 0xFF && b[1] == 0xD9;
+    if (type == 2)
+        return b[0] == 0x00 && b[1] == 0x3B;
+    return true;
+}
+
 bool LastTwoBytesComplete(const std::string& path, int type)
 {
     const int fd = open(path.c_str(), O_RDONLY);
@@ -121,13 +133,45 @@ bool LastTwoBytesComplete(const std::string& path, int type)
     const off_t size = lseek(fd, 0, SEEK_END);
     const bool read2 = size >= 2 && pread(fd, b, 2, size - 2) == 2;
     close(fd);
-    if (!read2)
-        return false;
-    if (type == 1)
-        return b[0] == 0xFF && b[1] == 0xD9;
-    if (type == 2)
-        return b[0] == 0x00 && b[1] == 0x3B;
-    return true;
+    return read2 && EndingComplete(b, type);
+}
+
+// The floor: every folder listed once, and four system calls per picture.
+int FloorWalk(const std::string& folder)
+{
+    int found = 0;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    std::vector<std::string> subfolders;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (entry->d_type == DT_DIR) {
+            if (name != "." && name != "..")
+                subfolders.push_back(folder + name + '/');
+            continue;
+        }
+        const int type = TypeOf(name);
+        if (type < 0)
+            continue;
+        const std::string path = folder + name;
+        struct stat st {};
+        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_size <= kMinSize[static_cast<size_t>(type)])
+            continue;
+        const int fd = open(path.c_str(), O_RDONLY);
+        if (fd < 0)
+            continue;
+        unsigned char b[2];
+        const bool read2 = st.st_size >= 2 && pread(fd, b, 2, st.st_size - 2) == 2;
+        close(fd);
+        if (read2 && EndingComplete(b, type))
+            ++found;
+    }
+    closedir(dir);
+    for (const auto& sub : subfolders)
+        found += FloorWalk(sub);
+    return found;
 }
 
 // One pass over the tree, in whatever order the file system lists it.
@@ -152,26 +196,14 @@ int ReferenceWalk(const std::string& root)
     return found;
 }
 
-int g_expected = -1;
+std::map<int, int> g_expected;
 
-void CheckFound(benchmark::State& state, int found)
+void CheckFound(benchmark::State& state, int files, int found)
 {
-    if (g_expected < 0)
-        g_expected = found;
-    if (found != g_expected)
+    auto [it, first] = g_expected.emplace(files, found);
+    if (found != it->second)
         state.SkipWithError("the walks disagree on what they found");
     state.counters["found"] = found;
-}
-
-void BM_Reference(benchmark::State& state)
-{
-    const Tree& tree = TheTree();
-    int found = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(found = ReferenceWalk(tree.root));
-    CheckFound(state, found);
-    state.counters["folders"] = tree.folders;
-    state.counters["files"] = tree.files;
 }
 
 // The entries go into a plain list: the tree holds more than an album can.
@@ -198,63 +230,72 @@ int OurScan(const std::string& root, bool perTypeListings, const std::function<v
     return static_cast<int>(entries.size());
 }
 
-void BM_ScanAllTypes(benchmark::State& state)
+enum class Walker { Ours, OursQtYield, OursPerType, Reference, Floor };
+
+void RunWalk(benchmark::State& state, Walker walker, int files)
 {
-    const Tree& tree = TheTree();
+    const Tree& tree = TheTree(files);
     int found = 0;
     long yields = 0;
-    for (auto _ : state)
-        found = OurScan(tree.root, false, [&yields] { ++yields; });
-    CheckFound(state, found);
-    state.counters["yields"] = static_cast<double>(yields) / static_cast<double>(state.iterations());
+    for (auto _ : state) {
+        switch (walker) {
+        case Walker::Ours: found = OurScan(tree.root, false, [&yields] { ++yields; }); break;
+        case Walker::OursQtYield: found = OurScan(tree.root, false, [] { QCoreApplication::processEvents(); }); break;
+        case Walker::OursPerType: found = OurScan(tree.root, true, [] {}); break;
+        case Walker::Reference: found = ReferenceWalk(tree.root); break;
+        case Walker::Floor: found = FloorWalk(tree.root + '/'); break;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    CheckFound(state, files, found);
+    state.counters["files"] = tree.files;
+    state.counters["folders"] = tree.folders;
+    state.counters["us/file"] = benchmark::Counter(static_cast<double>(tree.files),
+                                                   benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+    if (walker == Walker::Ours)
+        state.counters["yields"] = static_cast<double>(yields) / static_cast<double>(state.iterations());
 }
-
-void BM_ScanAllTypesQtYield(benchmark::State& state)
-{
-    const Tree& tree = TheTree();
-    int found = 0;
-    for (auto _ : state)
-        found = OurScan(tree.root, false, [] { QCoreApplication::processEvents(); });
-    CheckFound(state, found);
-}
-
-void BM_ScanFolderPerType(benchmark::State& state)
-{
-    const Tree& tree = TheTree();
-    int found = 0;
-    for (auto _ : state)
-        found = OurScan(tree.root, true, [] {});
-    CheckFound(state, found);
-}
-
-BENCHMARK(BM_Reference)->Name("Reference")->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
-BENCHMARK(BM_ScanAllTypes)->Name("ScanAllTypes")->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
-BENCHMARK(BM_ScanAllTypesQtYield)
-    ->Name("ScanAllTypes/qt-yield")
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly();
-BENCHMARK(BM_ScanFolderPerType)->Name("ScanFolderPerType")->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
-
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const struct {
+        const char* name;
+        Walker walker;
+    } walkers[] = {{"Floor", Walker::Floor},
+                   {"Reference", Walker::Reference},
+                   {"ScanAllTypes", Walker::Ours},
+                   {"ScanAllTypes/qt-yield", Walker::OursQtYield},
+                   {"ScanFolderPerType", Walker::OursPerType}};
+    for (const int files : kSizes) {
+        for (const auto& w : walkers) {
+            const Walker walker = w.walker;
+            benchmark::RegisterBenchmark((std::string(w.name) + "/" + std::to_string(files)).c_str(),
+                                         [walker, files](benchmark::State& state) { RunWalk(state, walker, files); })
+                ->Unit(benchmark::kMillisecond)
+                ->Repetitions(5)
+                ->ReportAggregatesOnly();
+        }
+    }
     benchmark::Initialize(&argc, argv);
     marlowen::bench::TimeKeeper times("mean");
     benchmark::RunSpecifiedBenchmarks(&times);
 
-    std::vector<marlowen::bench::TimeKeeper::Pair> againstReference;
-    for (const auto& [name, t] : times.All())
-        if (name != "Reference")
-            againstReference.push_back({name, "Reference"});
-    times.PrintRatios(againstReference);
-    std::printf("goal: ScanAllTypes at most 2.00 times the reference walk\n");
+    std::vector<marlowen::bench::TimeKeeper::Pair> pairs;
+    for (const int files : kSizes) {
+        const std::string n = "/" + std::to_string(files);
+        for (const char* ours : {"ScanAllTypes", "ScanAllTypes/qt-yield", "ScanFolderPerType", "Reference"})
+            pairs.push_back({ours + n, "Floor" + n});
+        pairs.push_back({"ScanAllTypes" + n, "Reference" + n});
+    }
+    times.PrintRatios(pairs);
+    std::printf("goal: ScanAllTypes at most 1.30 times the floor, at each size\n");
     benchmark::Shutdown();
     std::error_code ec;
-    if (g_treeMade)
-        fs::remove_all(TheTree().root, ec);
+    for (const auto& [files, tree] : g_trees)
+        fs::remove_all(tree.root, ec);
     return 0;
 }

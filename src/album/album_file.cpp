@@ -198,7 +198,10 @@ void SetError(int* systemError, int value)
 // flushed to disk and renamed over the album, so the album on disk is always
 // either the old one or the new one, whole. Where the file system allows it
 // the temporary has no name until it is complete (O_TMPFILE): a save killed
-// half-way leaves nothing behind. Elsewhere it is a hidden file named
+// half-way leaves nothing behind. Only a kill in the instant between naming
+// the finished file and renaming it over the album leaves that name (no call
+// replaces a file by an unnamed one); it holds the whole new album, and the
+// next save removes it like any leftover. Elsewhere it is a hidden file named
 // ".NAME.XXXXXXXX.alb-saving" that its writer keeps locked (flock) while it
 // lives; each save removes such files of its own user in its folder whose
 // lock is free, as their writer is gone. Nothing else in the folder is ever

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace marlowen {
@@ -10,5 +11,13 @@ namespace marlowen {
 // type, without regard to case. Files that cannot be read, or hold fewer
 // than two bytes, do not pass, whatever their type.
 bool IsImageComplete(const std::string& path);
+
+// The same check for the folder walk, which also wants only files larger
+// than `minimumBytes`: whether the file at `path` is larger and complete.
+// For names a folder listing has just shown to be regular files (or links
+// to them), so it opens without looking first and looks at what it opened:
+// a pipe or device put in the file's place since is refused, and the open
+// of a pipe does not wait. A file no larger than the minimum is not read.
+bool IsListedImageLargeAndComplete(const std::string& path, int64_t minimumBytes);
 
 }  // namespace marlowen

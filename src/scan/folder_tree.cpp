@@ -262,13 +262,13 @@ void FolderTree::List(const std::string& folder, FolderListing& listing) const
         // The listing's type saves a stat for most entries. A symbolic link
         // counts as what it points at when that is a file; a link to a
         // folder is not followed.
-        bool isFolder = false, isFile = false, sized = false;
-        struct stat info {};
+        bool isFolder = false, isFile = false;
         if (entry->d_type == DT_DIR) {
             isFolder = true;
         } else if (entry->d_type == DT_REG) {
             isFile = true;
         } else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat info {};
             if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
             if (S_ISLNK(info.st_mode)) {
@@ -279,7 +279,6 @@ void FolderTree::List(const std::string& folder, FolderListing& listing) const
                 isFolder = S_ISDIR(info.st_mode);
                 isFile = S_ISREG(info.st_mode);
             }
-            sized = isFile;
         }
 
         std::string key = FoldCase(name);
@@ -297,9 +296,7 @@ void FolderTree::List(const std::string& folder, FolderListing& listing) const
         }
         if (patterns == 0)
             continue;
-        if (!sized && fstatat(fd, name.c_str(), &info, 0) != 0)
-            continue;
-        files.push_back({std::move(key), {std::move(name), static_cast<uint64_t>(info.st_size), patterns}});
+        files.push_back({std::move(key), {std::move(name), patterns}});
     }
     closedir(dir);
 

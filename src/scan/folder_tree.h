@@ -27,7 +27,6 @@ bool MatchesPattern(std::string_view foldedName, std::string_view foldedPattern)
 struct FolderListing {
     struct File {
         std::string name;
-        uint64_t size = 0;
         uint32_t patterns = 0;  // bit i: the name matches the tree's pattern i
     };
 
@@ -41,8 +40,10 @@ struct FolderListing {
 // The listings of one scan. A folder is listed the first time a walk comes
 // to it: subfolders (symbolic links to folders are left out, so a link loop
 // cannot trap the walk), and the regular files whose names match one of the
-// tree's patterns, with their sizes. Names that are not valid UTF-8 are left
-// out; a folder that cannot be opened reads as unreadable and empty.
+// tree's patterns. The listing's own types spare a look at each file; only
+// links and entries of no given type are looked at. Names that are not
+// valid UTF-8 are left out; a folder that cannot be opened reads as
+// unreadable and empty.
 class FolderTree {
 public:
     explicit FolderTree(std::vector<std::string> patterns);

@@ -46,7 +46,7 @@ struct Walk {
                 return;
             if ((file.patterns & patternBit) == 0)
                 continue;
-            if (static_cast<int64_t>(file.size) > Minimum() && IsImageComplete(folder + file.name)) {
+            if (IsListedImageLargeAndComplete(folder + file.name, Minimum())) {
                 if (!callbacks.AddEntry(file.name, folder)) {
                     state.AlbumFull = true;
                     return;

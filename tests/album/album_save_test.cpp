@@ -179,7 +179,10 @@ TEST_F(AlbumSaveTest, LeftoversOfDeadWritersGoAndALiveWritersStays)
 }
 
 // A save killed while it writes (kill -9): the album stays whole, old or
-// new, and the next save leaves no temporary behind.
+// new, and the next save leaves no temporary behind. An unnamed temporary
+// vanishes with its writer, unless the kill comes in the instant between
+// naming the finished file and renaming it over the album: then that name
+// stays, holding the whole new album, until the next save removes it.
 TEST_F(AlbumSaveTest, ASaveKilledWhileWritingLeavesTheAlbumWholeAndNoLeftover)
 {
     const Album old = Sample("old", 200);
@@ -187,6 +190,7 @@ TEST_F(AlbumSaveTest, ASaveKilledWhileWritingLeavesTheAlbumWholeAndNoLeftover)
     for (const bool unnamed : {false, true}) {
         SCOPED_TRACE(unnamed ? "unnamed temporaries" : "named temporaries");
         ASSERT_EQ(WriteAlbumFile(Path("K.alb"), old), AlbumFileError::None);
+        std::set<std::string> leftovers;  // a leftover lasts until the next save
         for (int round = 0; round < 5; ++round) {
             const pid_t parent = ::getpid();
             const pid_t child = ::fork();
@@ -219,10 +223,22 @@ TEST_F(AlbumSaveTest, ASaveKilledWhileWritingLeavesTheAlbumWholeAndNoLeftover)
             ASSERT_EQ(ReadAlbumFile(Path("K.alb"), read), AlbumFileError::None);
             EXPECT_TRUE(read == old || read == big);
             if (unnamed) {
-                // Unnamed files vanish with their writer.
-                EXPECT_EQ(Names(), std::set<std::string>{"K.alb"});
+                std::set<std::string> names = Names();
+                names.erase("K.alb");
+                EXPECT_LE(names.size(), 1u) << "more than one temporary left behind";
+                leftovers.insert(names.begin(), names.end());
+                for (const std::string& name : names) {
+                    EXPECT_TRUE(name.starts_with(".K.alb.") && name.ends_with(".alb-saving") &&
+                                name.size() == std::string(".K.alb.12345678.alb-saving").size())
+                        << name;
+                    EXPECT_TRUE(ReadBytes(Path(name)) == EncodeAlbum(big))
+                        << "an unfinished temporary was left behind: " << name;
+                }
             }
         }
+        // The instant is short: a kill seldom finds it (about one in 70). A
+        // file named while it is written or flushed would be found by most.
+        EXPECT_LE(leftovers.size(), 2u) << "temporaries named before they were whole";
         ASSERT_EQ(WriteAlbumFile(Path("K.alb"), old), AlbumFileError::None);
         EXPECT_EQ(Names(), std::set<std::string>{"K.alb"});
     }

@@ -1,12 +1,14 @@
 #include "scan/scan_folder.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -64,13 +66,16 @@ using Paths = std::vector<std::string>;
 TEST(ScanAllTypes, TypeAfterTypeEachDepthFirstWithFolderFilesFirstInCaseInsensitiveOrder)
 {
     TempTree tree;
+    // Byte order would put "C.jpg" before "b.JPG" and "Gamma" before "beta".
     tree.Image("b.JPG");
     tree.Image("A.jpg");
+    tree.Image("C.jpg");
     tree.Image("c.Gif");
     tree.Image("z.bmp");
     tree.File("notes.txt", "hello");
     tree.Image("beta/y.jpg");
     tree.Image("beta/deeper/w.jpg");
+    tree.Image("Gamma/v.jpg");
     tree.Image("Alpha/x.jpg");
     tree.Image("Alpha/m.BMP");
     tree.Image("alpha2/q.gif");
@@ -79,15 +84,15 @@ TEST(ScanAllTypes, TypeAfterTypeEachDepthFirstWithFolderFilesFirstInCaseInsensit
     r.ScanAll(tree.Root());
 
     EXPECT_EQ(r.Paths(tree.Root()),
-              (Paths{"z.bmp", "Alpha/m.BMP",                                          //
-                     "A.jpg", "b.JPG", "Alpha/x.jpg", "beta/y.jpg", "beta/deeper/w.jpg",  //
+              (Paths{"z.bmp", "Alpha/m.BMP",                                                       //
+                     "A.jpg", "b.JPG", "C.jpg", "Alpha/x.jpg", "beta/y.jpg", "beta/deeper/w.jpg", "Gamma/v.jpg",  //
                      "c.Gif", "alpha2/q.gif"}));
     // Every entry's folder ends with the separator.
     for (int i = 0; i < r.album.Count(); ++i)
         EXPECT_EQ(r.album.EntryFolders(i).back(), '/') << i;
     // The counter of each type was shown after every file it gained.
     EXPECT_EQ(r.shown, (std::vector<std::pair<int, int>>{
-                           {0, 1}, {0, 2}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {2, 1}, {2, 2}}));
+                           {0, 1}, {0, 2}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}, {2, 1}, {2, 2}}));
 }
 
 TEST(ScanFolder, FilesOfAFolderComeBeforeThoseOfItsSubfolders)
@@ -284,6 +289,45 @@ TEST(ScanAllTypes, PipesAndFoldersNamedLikeImagesAreNotTaken)
     Recorder r;
     r.ScanAll(tree.Root());
     EXPECT_EQ(r.Paths(tree.Root()), (Paths{"folder.jpg/inner.jpg"}));
+}
+
+// The listing found regular files; by the time each is checked, one has
+// become a pipe, one a folder and one a link to a device. Each is refused,
+// and at once: opening a pipe must not wait for a writer.
+TEST(ScanAllTypes, FilesThatBecomePipesFoldersOrDevicesAfterTheListingAreRefusedAtOnce)
+{
+    TempTree tree;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"})
+        tree.Image(name);
+
+    Recorder r;
+    bool swapped = false;
+    r.onYield = [&](Recorder&) {
+        if (swapped)
+            return;
+        swapped = true;
+        std::filesystem::remove(tree.Path("b.jpg"));
+        ASSERT_EQ(mkfifo(tree.Path("b.jpg").c_str(), 0644), 0);
+        std::filesystem::remove(tree.Path("c.jpg"));
+        tree.Folder("c.jpg");
+        std::filesystem::remove(tree.Path("d.jpg"));
+        std::filesystem::create_symlink("/dev/zero", tree.Path("d.jpg"));
+    };
+    auto scan = std::async(std::launch::async, [&] {
+        std::string folder = tree.Root();
+        ScanFolder(folder, "*.JPG", r.state, r.Callbacks());
+    });
+    int writer = -1;
+    if (scan.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "the walk waits on a pipe";
+        // Lets the blocked open go on, so that the test can end.
+        writer = ::open(tree.Path("b.jpg").c_str(), O_WRONLY | O_NONBLOCK);
+    }
+    scan.get();
+    if (writer >= 0)
+        ::close(writer);
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(r.Paths(tree.Root()), (Paths{"a.jpg"}));
 }
 
 TEST(ScanAllTypes, NamesThatAreNotUtf8AreSkipped)

@@ -90,26 +90,26 @@ grey_frame() {
 }
 eventually 5 grey_frame || fail "no grey frame under the menu"
 
-# The rows of the lists, 14 pixels apart: the file list under the folder
-# list, the album on the right. A row is selected when the highlight shows
-# right of its text, filled when its start is not plain white (text, or the
-# highlight under it).
-FILES=172 ALBUM=48
+# The rows of the lists, found in a screenshot from what the list shows
+# (list_rows.py), so that any font and row height will do: the file list
+# under the folder list, the album on the right. The rectangles lie inside
+# the lists' frames, as the window lays them out in pixels, whatever the
+# font: the file list from 164 below the panel's top, the album from 40.
+FILES="$((sx + 14)) $((py + 166)) 144 110" ALBUM="$((sx + 232)) $((py + 42)) 148 200"
+list_rows() {  # list shot: a line "top bottom selected|plain" per row with text
+    local x y w h
+    read -r x y w h <<<"$1"
+    convert "$E2E_OUT/$2.png" -crop "${w}x$h+$x+$y" +repage -depth 8 rgb:- |
+        python3 "$(dirname "${BASH_SOURCE[0]}")/list_rows.py" "$x" "$y" "$w" "$h"
+}
 row_selected() {  # list row shot
-    local x=$((sx + 140))
-    [ "$1" = "$ALBUM" ] && x=$((sx + 360))
-    near "$(pixel "$3" "$x" $((py + $1 + 14 * $2)))" "48,140,198"
+    [ "$(list_rows "$1" "$3" | sed -n "$(($2 + 1))p" | cut -d' ' -f3)" = selected ]
 }
-row_filled() {  # list row shot
-    local x=$((sx + 14))
-    [ "$1" = "$ALBUM" ] && x=$((sx + 234))
-    [ "$(count_colour "$3" "255,255,255" 10 60 8 "$x" $((py + $1 + 14 * $2 - 4)))" -lt 480 ]
-}
-# Whether exactly the first n rows of a list are filled.
+# Whether exactly the first n rows of a list show text.
 rows_filled() {  # list n shot
-    local i
-    for ((i = 0; i < $2; i++)); do row_filled "$1" "$i" "$3" || return 1; done
-    ! row_filled "$1" "$2" "$3"
+    local rows
+    rows=$(list_rows "$1" "$3") || return 1
+    [ "$(grep -c . <<<"$rows")" -eq "$2" ]
 }
 
 # The folder list: a click selects a row, typing finds "Pictures", Enter opens it.
@@ -117,17 +117,17 @@ click $((sx + 52)) $((py + 76))
 xdotool type --delay 60 Pictures
 xdotool key Return
 # The file list: a_red, b_broken, c_blue, d_green.
-wait_for_shot files_listed "the file list does not show the four files of Pictures" rows_filled $FILES 4
+wait_for_shot files_listed "the file list does not show the four files of Pictures" rows_filled "$FILES" 4
 # Select the first three.
 click $((sx + 52)) $((py + 172))
 xdotool key Down space Down space
-first_three_selected() { row_selected $FILES 0 "$1" && row_selected $FILES 1 "$1" && row_selected $FILES 2 "$1" && ! row_selected $FILES 3 "$1"; }
+first_three_selected() { row_selected "$FILES" 0 "$1" && row_selected "$FILES" 1 "$1" && row_selected "$FILES" 2 "$1" && ! row_selected "$FILES" 3 "$1"; }
 wait_for_shot files_selected "the first three files are not shown selected" first_three_selected
 click $((sx + 196)) $((py + 244))   # the arrow
-wait_for_shot arrow_added "the album does not show two entries after the arrow" rows_filled $ALBUM 2
+wait_for_shot arrow_added "the album does not show two entries after the arrow" rows_filled "$ALBUM" 2
 click $((sx + 196)) $((py + 177))   # "All"
 click $((sx + 270)) $((py + 48))    # the first entry of the album
-first_of_five() { rows_filled $ALBUM 5 "$1" && row_selected $ALBUM 0 "$1"; }
+first_of_five() { rows_filled "$ALBUM" 5 "$1" && row_selected "$ALBUM" 0 "$1"; }
 wait_for_shot album_built "the album does not show five entries, the first selected, after \"All\"" first_of_five
 click $((sx + 358)) $((py + 282))   # "Ok"
 setups_gone() { [ -z "$(xdotool search --onlyvisible --name '^Marlowen - Setups$' 2>/dev/null)" ]; }
@@ -185,16 +185,18 @@ eventually 5 no_dialog || fail "a dialog is still open"
 
 # 3. Clear, open the album again through the dialog, show its last spread.
 click $((sx + 196)) $((py + 209))   # "Clear"
-wait_for_shot cleared "the album is not empty after \"Clear\"" rows_filled $ALBUM 0
+wait_for_shot cleared "the album is not empty after \"Clear\"" rows_filled "$ALBUM" 0
 menu 1
 wait_for_dialog
 shot open_dialog
 xdotool type --delay 20 "$album"
 xdotool key Return
 eventually 5 no_dialog || fail "the open dialog stayed open"
+# The album is read once the dialog has gone: the click waits for its rows.
+wait_for_shot reopened_list "the album read back does not show five entries" rows_filled "$ALBUM" 5
 click $((sx + 270)) $((py + 48))
 xdotool key End
-last_of_five() { rows_filled $ALBUM 5 "$1" && row_selected $ALBUM 4 "$1"; }
+last_of_five() { rows_filled "$ALBUM" 5 "$1" && row_selected "$ALBUM" 4 "$1"; }
 wait_for_shot reopened "the album read back does not show five entries, the last selected" last_of_five
 click $((sx + 358)) $((py + 282))   # "Ok"
 eventually 5 setups_gone || fail "\"Ok\" left the setups window open"

@@ -9,7 +9,7 @@
 #  2. "Close" hands over to the book at once, also when clicked as soon as
 #     the splash shows;
 #  3. another application taking the foreground ends the program without the
-#     book;
+#     book, whether it starts meanwhile or was there and the user clicks it;
 #  4. the about box stays open for arrow keys and closes on Enter.
 # Usage: splash_e2e.sh SPLASH_DRIVER. Set SPLASH_E2E_KEEP=DIR to keep the
 # screenshots.
@@ -230,6 +230,35 @@ else
 fi
 wait_ended_cleanly "$driver_pid" 10 "the program"
 kill "$other_pid" 2>/dev/null
+
+# 3b. The user clicks a window of another application that was there before
+# the splash. It takes the foreground (a window manager hands it over; on a
+# bare server the other program, a Qt one, takes the focus on the click
+# itself), and the program ends without the book.
+"$driver" --other >"$work/before.log" 2>&1 &
+pids+=($!)
+before_pid=$!
+wait_for_line other 10 "$work/before.log" || fail "the other application did not start"
+other_shown() { before_window=$(xdotool search --onlyvisible --name '^another application$' 2>/dev/null | head -1); [ -n "$before_window" ]; }
+eventually 10 other_shown || fail "the other application's window did not show"
+start_driver "$work/click.log"
+wait_for_splash_drawn
+splash_window=$(xdotool search --onlyvisible --name '^Marlowen$' | head -1)
+splash_has_focus() { [ -n "$splash_window" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$splash_window" ]; }
+eventually 5 splash_has_focus || fail "the splash does not have the foreground"
+eval "$(xdotool getwindowgeometry --shell "$before_window")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+if wait_for_line end 3 "$work/click.log"; then
+    if grep -qx book "$work/click.log"; then
+        fail "the book was shown although the user clicked another application's window"
+    else
+        pass "a click on another application's window ended the program without the book"
+    fi
+else
+    fail "the splash stayed although the user clicked another application's window"
+fi
+wait_ended_cleanly "$driver_pid" 10 "the program"
+kill "$before_pid" 2>/dev/null
 
 # 4. The about box: real keys; an arrow leaves it open, Enter closes it.
 "$driver" --about >"$work/about.log" 2>&1 &
