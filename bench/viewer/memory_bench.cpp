@@ -7,7 +7,10 @@
 // allocated anything, that reports:
 //  - settled_MiB: the resident memory once the walk is over and the program
 //    has been idle for two seconds;
-//  - peak_MiB: the most resident memory it had at any time.
+//  - peak_MiB: the most resident memory it had at any time;
+//  - heap_in_use_MiB: once settled, what the C library's heaps hold in use
+//    (blocks mapped on their own included); the rest of the resident memory
+//    beyond the empty album's is what they keep of freed blocks.
 // walk/photos against its peers in the same run:
 //  - walk/photos_this_spread_only: the viewer's pictures asked for only
 //    once their spread shows (the next spread's not prepared);
@@ -33,6 +36,7 @@
 #include <QTest>
 #include <cstdio>
 #include <fstream>
+#include <malloc.h>
 #include <functional>
 #include <map>
 #include <memory>
@@ -105,7 +109,11 @@ int Walk(const std::string& albumPath, bool nextSpread)
     QElapsedTimer idle;
     idle.start();
     Await([&] { return idle.elapsed() >= 2000; });
-    std::printf("%.1f %.1f\n", StatusMiB("VmRSS"), StatusMiB("VmHWM"));
+    // What the C library's heaps hold in use, blocks mapped on their own
+    // included, all threads' together.
+    const struct mallinfo2 heaps = mallinfo2();
+    std::printf("%.1f %.1f %.1f\n", StatusMiB("VmRSS"), StatusMiB("VmHWM"),
+                static_cast<double>(heaps.uordblks + heaps.hblkhd) / (1024.0 * 1024.0));
     return 0;
 }
 
@@ -140,11 +148,14 @@ struct Scene {
     }
 };
 Scene* g_scene = nullptr;
-std::map<std::string, std::pair<double, double>> g_results;
+struct Figures {
+    double settled, peak, inUse;
+};
+std::map<std::string, Figures> g_results;
 
 void BM_Walk(benchmark::State& state, const std::string& name)
 {
-    double settled = 0, peak = 0;
+    double settled = 0, peak = 0, inUse = 0;
     for (auto _ : state) {
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -163,16 +174,18 @@ void BM_Walk(benchmark::State& state, const std::string& name)
             return;
         }
         const QList<QByteArray> figures = p.readAllStandardOutput().trimmed().split(' ');
-        if (figures.size() != 2) {
+        if (figures.size() != 3) {
             state.SkipWithError("the walk told nothing");
             return;
         }
         settled = figures[0].toDouble();
         peak = figures[1].toDouble();
+        inUse = figures[2].toDouble();
     }
     state.counters["settled_MiB"] = settled;
     state.counters["peak_MiB"] = peak;
-    g_results[name] = {settled, peak};
+    state.counters["heap_in_use_MiB"] = inUse;
+    g_results[name] = {settled, peak, inUse};
 }
 
 }  // namespace
@@ -199,9 +212,14 @@ int main(int argc, char** argv)
     g_scene = scene.get();
     QFile(QString::fromStdString(g_scene->Path("not-a-folder"))).open(QIODevice::WriteOnly);
     benchmark::RunSpecifiedBenchmarks();
-    std::printf("\nresident memory, MiB (settled, peak)\n");
-    for (const auto& [name, figures] : g_results)
-        std::printf("  %-30s %7.1f %7.1f\n", name.c_str(), figures.first, figures.second);
+    std::printf("\nMiB: resident settled, resident peak, in use in the heaps settled\n");
+    for (const auto& [name, f] : g_results)
+        std::printf("  %-30s %7.1f %7.1f %7.1f\n", name.c_str(), f.settled, f.peak, f.inUse);
+    std::printf("\nratio of settled memory, ours / peer\n");
+    for (const char* peer : {"walk/photos_as_before", "walk/photos_this_spread_only", "walk/photos_heaps_keep"})
+        if (g_results.count("walk/photos") && g_results.count(peer) && g_results.at(peer).settled > 0)
+            std::printf("  walk/photos vs %-30s %6.3f\n", peer,
+                        g_results.at("walk/photos").settled / g_results.at(peer).settled);
     std::printf("goal: walk/photos settles at 100 MiB or less\n");
     benchmark::Shutdown();
     g_scene = nullptr;

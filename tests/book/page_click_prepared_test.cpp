@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QDeadlineTimer>
+#include <QPointer>
 #include <QThreadPool>
 #include <future>
 
@@ -179,6 +180,47 @@ TEST(PreparedViewer, TheNextSpreadsPicturesAreAskedForBehindItsPagesAndNoneBeyon
     ASSERT_TRUE(WaitFor([&] { return Prepared(f, 3); }, 20000));
     QCoreApplication::processEvents();
     EXPECT_EQ(f.app.viewerPictures.Size(), 1);
+}
+
+TEST(PreparedViewer, TheViewersPictureIsLetGoOnceTheViewerHasGoneAndNoOtherIsOpen)
+{
+    ProgramFixture f;
+    Album album;
+    const struct {
+        const char* name;
+        int width, height, orientation;
+    } photos[] = {{"left.jpg", 1800, 1200, 1}, {"right.jpg", 1200, 1800, 6}};
+    for (const auto& p : photos) {
+        ASSERT_TRUE(phototest::WritePhoto(f.scratch.Path(p.name), p.width, p.height, p.orientation));
+        album.Append(p.name, f.scratch.Path());
+    }
+    f.form3->List1->ReplaceAlbum(album);
+    f.StartBook();
+    f.form3->Command3_Click();
+    Canvas& orig = *f.form2->Img_Orig;
+
+    // One viewer after the other: the first goes while the second shows,
+    // and the second's picture stays where the viewer reads it.
+    f.form1->PagESQ_Click();
+    ASSERT_TRUE(Viewer(f));
+    QPointer<QWidget> first = f.app.form4.data();
+    f.form1->PagDIR_Click();
+    ASSERT_TRUE(WaitFor([&] { return first.isNull(); }, 5000));
+    ASSERT_TRUE(Viewer(f));
+    EXPECT_TRUE(orig.HasPicture());
+    EXPECT_EQ(orig.Picture().size(), QSize(533, 800));
+
+    // Closed: nothing of its picture is kept.
+    f.form1->CloseViewer();
+    ASSERT_TRUE(WaitFor([&] { return f.app.form4.isNull(); }, 5000));
+    EXPECT_FALSE(orig.HasPicture());
+    EXPECT_LE(orig.Drawing().width() * orig.Drawing().height(), 4);
+
+    // And the next click shows its picture as ever.
+    f.form1->PagESQ_Click();
+    ASSERT_TRUE(Viewer(f));
+    EXPECT_EQ(Viewer(f)->StillSource().size(), QSize(800, 533));
+    EXPECT_EQ(Viewer(f)->size(), QSize(800, 533));
 }
 
 TEST(PreparedViewer, AGifPageOpensThroughTheViewersDecoderAsBefore)
