@@ -44,23 +44,30 @@ bool PreparedBoth(ProgramFixture& f, int right)
     return Prepared(f, right) && Prepared(f, right - 1);
 }
 
-TEST(PreparedViewer, AClickOnAPreparedPageReadsNoFileAndShowsWhatADecodingClickShows)
+// A landscape photo on the left page, a portrait one stored sideways on
+// the right, as phones make them; the book shows them.
+bool ShowTwoPhotos(ProgramFixture& f)
 {
-    ProgramFixture f;
-    // A landscape photo on the left page, a portrait one stored sideways on
-    // the right, as phones make them.
     Album album;
     const struct {
         const char* name;
         int width, height, orientation;
     } photos[] = {{"left.jpg", 1800, 1200, 1}, {"right.jpg", 1200, 1800, 6}};
     for (const auto& p : photos) {
-        ASSERT_TRUE(phototest::WritePhoto(f.scratch.Path(p.name), p.width, p.height, p.orientation));
+        if (!phototest::WritePhoto(f.scratch.Path(p.name), p.width, p.height, p.orientation))
+            return false;
         album.Append(p.name, f.scratch.Path());
     }
     f.form3->List1->ReplaceAlbum(album);
     f.StartBook();
     f.form3->Command3_Click();  // entries 0 and 1
+    return true;
+}
+
+TEST(PreparedViewer, AClickOnAPreparedPageReadsNoFileAndShowsWhatADecodingClickShows)
+{
+    ProgramFixture f;
+    ASSERT_TRUE(ShowTwoPhotos(f));
     EXPECT_EQ(f.app.viewerPictures.Size(), 0) << "asked for only once the spread is on show";
     ASSERT_TRUE(WaitFor([&] { return PreparedBoth(f, 1); }, 20000));
 
@@ -185,18 +192,7 @@ TEST(PreparedViewer, TheNextSpreadsPicturesAreAskedForBehindItsPagesAndNoneBeyon
 TEST(PreparedViewer, TheViewersPictureIsLetGoOnceTheViewerHasGoneAndNoOtherIsOpen)
 {
     ProgramFixture f;
-    Album album;
-    const struct {
-        const char* name;
-        int width, height, orientation;
-    } photos[] = {{"left.jpg", 1800, 1200, 1}, {"right.jpg", 1200, 1800, 6}};
-    for (const auto& p : photos) {
-        ASSERT_TRUE(phototest::WritePhoto(f.scratch.Path(p.name), p.width, p.height, p.orientation));
-        album.Append(p.name, f.scratch.Path());
-    }
-    f.form3->List1->ReplaceAlbum(album);
-    f.StartBook();
-    f.form3->Command3_Click();
+    ASSERT_TRUE(ShowTwoPhotos(f));
     Canvas& orig = *f.form2->Img_Orig;
 
     // One viewer after the other: the first goes while the second shows,
