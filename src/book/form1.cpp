@@ -13,10 +13,12 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "album/album_file.h"
 #include "book/folder_book.h"
 #include "book/slideshow.h"
 #include "state/program.h"
 #include "pages/picture_loader.h"
+#include "pages/viewer_picture.h"
 #include "platform/blits.h"
 #include "platform/canvas.h"
 #include "platform/color_key.h"
@@ -47,6 +49,15 @@ QLabel* SeeThroughLabel(QWidget* parent, const QString& text, QRgb color, const 
     l->setFont(font);
     l->setAttribute(Qt::WA_TranslucentBackground);
     return l;
+}
+
+// The album the start-up work opens: the one named on the command line,
+// else the one last opened or saved.
+std::string StartAlbumPath(const Program& app)
+{
+    if (!app.arguments.empty())
+        return CommandLineAlbum(app.arguments);
+    return ReadLastAlbum();
 }
 
 }  // namespace
@@ -283,9 +294,7 @@ void Form1::StartupWork()
     setups_->SetFolder(FolderListStart());
 
     ProgramState& s = app_.state;
-    s.StartAlbum = ReadLastAlbum();
-    if (!app_.arguments.empty())
-        s.StartAlbum = CommandLineAlbum(app_.arguments);
+    s.StartAlbum = StartAlbumPath(app_);
 
     if (!s.StartAlbum.empty()) {
         std::error_code ec;
@@ -305,6 +314,33 @@ void Form1::StartupWork()
     activateWindow();
     setFocus();
     startupDone_ = true;
+}
+
+void Form1::PrepareStartSpread()
+{
+    if (isVisible() || startupQueued_)
+        return;
+    const std::string path = StartAlbumPath(app_);
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::is_regular_file(path, ec))
+        return;
+    // Read on its own: the start-up work reads the file again as it opens
+    // it, so what shows is the album as it is then.
+    Album album;
+    if (ReadAlbumFile(path, album) != AlbumFileError::None)
+        return;
+    // "Ok" on an album just opened shows entries 0 and 1; the left page is
+    // drawn first.
+    std::vector<std::string> pages, viewer;
+    for (int k : {0, 1}) {
+        if (k >= album.Count())
+            break;
+        pages.push_back(album.FullPath(k));
+        if (!album.names[static_cast<std::size_t>(k)].empty())
+            viewer.insert(viewer.begin(), album.FullPath(k));
+    }
+    app_.pages.Prefetch(pages, turn_->CurrentPageLook());
+    app_.viewerPictures.Prepare(viewer, ViewerScreenOf(this));
 }
 
 void Form1::Label1_Click()

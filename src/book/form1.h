@@ -99,6 +99,15 @@ public:
     // setups window opened) has run to its end.
     bool StartupDone() const { return startupDone_; }
 
+    // Before the book is first shown (while the splash shows): starts
+    // preparing the first spread of the album the start-up work will open,
+    // on the page workers, its pages first and then the viewer's pictures
+    // of them, so that the book shows it at once. Only reads the album
+    // file: nothing on screen and nothing of the program's state changes.
+    // Nothing for a folder, a missing or unreadable album, or a book
+    // already shown.
+    void PrepareStartSpread();
+
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;

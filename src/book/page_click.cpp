@@ -78,6 +78,17 @@ void OpenInViewer(Program& app, Form1& book, int index)
     // The viewer loads (and reads ViewPath) as it is created.
     auto* viewer = new Form4(app, std::move(gif));
     app.form4 = viewer;
+    // Once the viewer has gone and no other has opened, nothing reads its
+    // picture from Img_Orig any more: the picture and the window-sized
+    // drawing are let go, not kept until the next click.
+    QObject::connect(viewer, &QObject::destroyed, &book, [&app](QObject* gone) {
+        if (app.form4 && app.form4.data() != gone)
+            return;
+        if (Canvas* kept = app.Img_Orig) {
+            kept->SetSize(1, 1);
+            kept->ClearPicture();
+        }
+    });
     if (width <= left - tx * available.left()) {
         // Beside the book, top-aligned with it, kept above the screen's
         // bottom edge when the book sits low.

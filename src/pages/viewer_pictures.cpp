@@ -155,6 +155,16 @@ void ViewerPictures::Drop()
     entries_.clear();
 }
 
+void ViewerPictures::Keep(const std::vector<std::string>& paths)
+{
+    std::erase_if(entries_, [&](Entry& e) {
+        if (std::find(paths.begin(), paths.end(), e.path) != paths.end())
+            return false;
+        e.job->Abandon();
+        return true;
+    });
+}
+
 void ViewerPictures::SetEnabled(bool enabled)
 {
     enabled_ = enabled;

@@ -12,18 +12,20 @@ class QThreadPool;
 
 namespace marlowen {
 
-// The viewer's pictures of the two pages on show, prepared ahead on the page
-// workers, so that a click on a page opens the viewer without decoding a
-// photograph first. The spread's own pages come first: the book asks for
-// these only once both pages are on show, and they queue behind the pages
-// already asked for.
+// The viewer's pictures of the two pages on show and of the next spread,
+// prepared ahead on the page workers, so that a click on a page opens the
+// viewer without decoding a photograph first, even the moment a turn to the
+// next spread ends. A spread's own pages come first: the book asks for these
+// once both pages are on show, and they queue behind the pages already
+// asked for, the next spread's included.
 //
-// Only the pictures of the spread on show are kept, two at most: preparing
+// Only the pictures last asked for are kept, four at most: preparing
 // another set drops the rest, those still queued never start, and those
-// being made are let go when done. A picture is only used while its file
-// keeps the stamp it had when it was asked for (file_stamp.h), and on the
-// screen it was made for. GIF files are never prepared: the viewer plays
-// them through its own decoder, which starts at the click.
+// being made are let go when done. A turn keeps only the pictures of the
+// spread it goes to. A picture is only used while its file keeps the stamp
+// it had when it was asked for (file_stamp.h), and on the screen it was
+// made for. GIF files are never prepared: the viewer plays them through its
+// own decoder, which starts at the click.
 class ViewerPictures {
 public:
     explicit ViewerPictures(QThreadPool& workers);
@@ -45,10 +47,20 @@ public:
     // Drops every picture (the spread on show changed).
     void Drop();
 
+    // Drops every picture but those of `paths` (a turn to the spread that
+    // was prepared as the next one keeps its pictures); asks for nothing.
+    void Keep(const std::vector<std::string>& paths);
+
     // Off, nothing is prepared and every click decodes its picture; on by
     // default (benchmarks compare the two).
     void SetEnabled(bool enabled);
     bool Enabled() const { return enabled_; }
+
+    // Off, the next spread's pictures are not asked for: those of a spread
+    // are asked for only once it shows (benchmarks compare the two). On by
+    // default.
+    void SetNextSpreadEnabled(bool enabled) { nextSpread_ = enabled; }
+    bool NextSpreadEnabled() const { return enabled_ && nextSpread_; }
 
     // Whether the picture is made and kept now, without waiting; how many
     // pictures are kept or being prepared; waiting until none is being made
@@ -69,6 +81,7 @@ private:
     QThreadPool& workers_;
     std::vector<Entry> entries_;
     bool enabled_ = true;
+    bool nextSpread_ = true;
 };
 
 }  // namespace marlowen

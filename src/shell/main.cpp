@@ -1,14 +1,16 @@
 // Marlowen: a photo album floating on the desktop as an open book.
 
 #include <QApplication>
+#include <memory>
 
 #include "book/form1.h"
 #include "state/program.h"
 #include "shell/about_box.h"
-#include "shell/splash_window.h"
+#include "shell/start.h"
 
 int main(int argc, char* argv[])
 {
+    marlowen::GiveBigBuffersBack();
     // The book places and shapes its own windows, which Wayland does not
     // allow: unless the user chose a platform, run on X11 (XWayland there).
 #if defined(Q_OS_LINUX)
@@ -30,7 +32,8 @@ int main(int argc, char* argv[])
         app.arguments.push_back(arg.toStdString());
 
     // The splash shows the book when it closes; if another application is
-    // brought to the front first it ends the program instead.
-    marlowen::frmSplash splash([&form1] { form1.show(); });
+    // brought to the front first it ends the program instead. Meanwhile the
+    // first spread is prepared.
+    const std::unique_ptr<marlowen::frmSplash> splash = marlowen::OpenSplash(form1);
     return QApplication::exec();
 }

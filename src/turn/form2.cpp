@@ -30,6 +30,17 @@ Canvas* MakeCanvas(QWidget* parent, bool visible)
     return c;
 }
 
+// The files of the spread whose right page is `right` that the viewer may
+// open: the right page's, then the left page's.
+std::vector<std::string> ViewerPaths(const ProgramState& s, int right)
+{
+    std::vector<std::string> paths;
+    for (int k : {right, right - 1})
+        if (k >= 0 && k < s.albumList.ListCount() && !s.albumList.List(k).empty())
+            paths.push_back(s.album.FullPath(k));
+    return paths;
+}
+
 }  // namespace
 
 Form2::Form2(Program& program, QWidget* owner, TurnBook book)
@@ -143,8 +154,10 @@ QImage Form2::LoadEntry(int index)
     const ProgramState& s = app_.state;
     if (s.CurrentIndex != viewerSpread_) {
         // Another spread: the viewer's pictures of the last one go, and
-        // those still queued leave the workers to this spread's pages.
-        app_.viewerPictures.Drop();
+        // those still queued leave the workers to this spread's pages. The
+        // pictures of this spread, asked for while it was the next one
+        // (behind its pages), stay.
+        app_.viewerPictures.Keep(ViewerPaths(s, s.CurrentIndex));
         viewerSpread_ = kNoSpread;
     }
     // The other page of the spread on screen is prepared meanwhile, so both
@@ -201,8 +214,8 @@ void Form2::PrefetchAround()
     const PageLook look = CurrentPageLook();
     // The next spread first: reading goes forward more often than back, and
     // a turn that follows at once finds its pages ready. The viewer's
-    // pictures of this spread come next, then the spread before, which was
-    // most often on show just now and still is at hand.
+    // pictures of this spread and of the next come next, then the spread
+    // before, which was most often on show just now and still is at hand.
     app_.pages.Prefetch(paths({s.CurrentIndex + 2, s.CurrentIndex + 1}), look);
     PrepareViewerPictures();
     app_.pages.Prefetch(paths({s.CurrentIndex - 2, s.CurrentIndex - 3}), look);
@@ -210,13 +223,15 @@ void Form2::PrefetchAround()
 
 void Form2::PrepareViewerPictures()
 {
-    // Only now, with both pages of the spread on show: they never wait for
-    // the viewer's pictures.
+    // Only now, with both pages of the spread on show and the next spread's
+    // asked for: pages never wait for the viewer's pictures. The next
+    // spread's pictures come too, so that a click as the turn to it ends
+    // finds them made.
     const ProgramState& s = app_.state;
-    std::vector<std::string> paths;
-    for (int k : {static_cast<int>(s.CurrentIndex), s.CurrentIndex - 1})
-        if (k >= 0 && k < s.albumList.ListCount() && !s.albumList.List(k).empty())
-            paths.push_back(s.album.FullPath(k));
+    std::vector<std::string> paths = ViewerPaths(s, s.CurrentIndex);
+    if (app_.viewerPictures.NextSpreadEnabled() && s.CurrentIndex + 2 <= s.albumList.ListCount() - 1)
+        for (std::string& path : ViewerPaths(s, s.CurrentIndex + 2))
+            paths.push_back(std::move(path));
     app_.viewerPictures.Prepare(paths, ViewerScreenOf(this));
     viewerSpread_ = s.CurrentIndex;
 }
