@@ -100,17 +100,17 @@ void PageCache::WaitForIdle()
 
 QImage PageCache::Render(const std::string& path, const PageLook& look)
 {
-    PageSource source = PageSource::None;
-    QImage page = RenderPage(path, look, &source);
-    if (source == PageSource::Picture)
-        WriteThumbnailsLater(path);
+    ThumbnailImages thumbnails;
+    QImage page = RenderPage(path, look, nullptr, &thumbnails);
+    if (!thumbnails.empty())
+        SaveThumbnailsLater(std::move(thumbnails));
     return page;
 }
 
-void PageCache::WriteThumbnailsLater(const std::string& path)
+void PageCache::SaveThumbnailsLater(ThumbnailImages thumbnails)
 {
     const std::lock_guard lock(thumbnailsLock_);
-    thumbnailsToWrite_.push_back(path);
+    thumbnailsToWrite_.push_back(std::move(thumbnails));
     if (thumbnailWriterQueued_)
         return;
     thumbnailWriterQueued_ = true;
@@ -121,7 +121,7 @@ void PageCache::WriteThumbnailsLater(const std::string& path)
 
 void PageCache::WriteNextThumbnails()
 {
-    std::string path;
+    ThumbnailImages thumbnails;
     {
         const std::lock_guard lock(thumbnailsLock_);
         thumbnailWriterRunning_ = true;
@@ -129,10 +129,10 @@ void PageCache::WriteNextThumbnails()
             thumbnailWriterQueued_ = thumbnailWriterRunning_ = false;
             return;
         }
-        path = std::move(thumbnailsToWrite_.front());
+        thumbnails = std::move(thumbnailsToWrite_.front());
         thumbnailsToWrite_.pop_front();
     }
-    WriteThumbnails(path);
+    SaveThumbnails(thumbnails);
     const std::lock_guard lock(thumbnailsLock_);
     thumbnailWriterRunning_ = false;
     // The next picture's as a job of its own, behind the pages asked for
