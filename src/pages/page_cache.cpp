@@ -111,9 +111,9 @@ void PageCache::SaveThumbnailsLater(ThumbnailImages thumbnails)
 {
     const std::lock_guard lock(thumbnailsLock_);
     thumbnailsToWrite_.push_back(std::move(thumbnails));
-    if (thumbnailWriterQueued_)
+    if (thumbnailWritersQueued_ >= workers_.maxThreadCount())
         return;
-    thumbnailWriterQueued_ = true;
+    ++thumbnailWritersQueued_;
     // Below every page: a page asked for never waits behind a thumbnail
     // that has not started.
     workers_.start([this] { WriteNextThumbnails(); }, std::numeric_limits<int>::min());
@@ -124,9 +124,10 @@ void PageCache::WriteNextThumbnails()
     ThumbnailImages thumbnails;
     {
         const std::lock_guard lock(thumbnailsLock_);
-        thumbnailWriterRunning_ = true;
+        ++thumbnailWritersRunning_;
         if (thumbnailsToWrite_.empty()) {
-            thumbnailWriterQueued_ = thumbnailWriterRunning_ = false;
+            --thumbnailWritersQueued_;
+            --thumbnailWritersRunning_;
             return;
         }
         thumbnails = std::move(thumbnailsToWrite_.front());
@@ -134,11 +135,11 @@ void PageCache::WriteNextThumbnails()
     }
     SaveThumbnails(thumbnails);
     const std::lock_guard lock(thumbnailsLock_);
-    thumbnailWriterRunning_ = false;
+    --thumbnailWritersRunning_;
     // The next picture's as a job of its own, behind the pages asked for
     // meanwhile.
     if (thumbnailsToWrite_.empty())
-        thumbnailWriterQueued_ = false;
+        --thumbnailWritersQueued_;
     else
         workers_.start([this] { WriteNextThumbnails(); }, std::numeric_limits<int>::min());
 }
@@ -150,7 +151,7 @@ void PageCache::Clear()
     // A thumbnail writer that had not started is gone with the queue.
     const std::lock_guard lock(thumbnailsLock_);
     thumbnailsToWrite_.clear();
-    thumbnailWriterQueued_ = thumbnailWriterRunning_;
+    thumbnailWritersQueued_ = thumbnailWritersRunning_;
 }
 
 }  // namespace marlowen

@@ -52,8 +52,9 @@ public:
 
     // Saves the desktop's thumbnails made with a page from the same decode
     // of its picture (SaveThumbnails), on a worker, after every page asked
-    // for. One picture's thumbnails are saved at a time, so that a page
-    // asked for meanwhile always finds a worker free.
+    // for. Each worker saves one picture's at a time: a page asked for
+    // meanwhile waits at most for one picture's thumbnails to be written
+    // (a few milliseconds).
     void SaveThumbnailsLater(ThumbnailImages thumbnails);
 
     // Forgets every page (those being prepared finish unseen).
@@ -91,8 +92,8 @@ private:
     void WriteNextThumbnails();
     std::mutex thumbnailsLock_;
     std::deque<ThumbnailImages> thumbnailsToWrite_;
-    bool thumbnailWriterQueued_ = false;   // a writer job is queued or running
-    bool thumbnailWriterRunning_ = false;
+    int thumbnailWritersQueued_ = 0;   // writer jobs queued or running
+    int thumbnailWritersRunning_ = 0;
 };
 
 }  // namespace marlowen
