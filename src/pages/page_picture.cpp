@@ -32,7 +32,13 @@ QImage DecodeWithThumbnails(const std::string& path, QSize natural, QSize want, 
     if (decoded.isNull())
         return {};
     thumbnails = MakeThumbnails(std::move(plan), decoded);
-    return decoded.size() == want ? decoded : decoded.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // The page from the largest thumbnail when it holds the page's pixels:
+    // the same area averaging from fewer pixels.
+    const QImage& from = !thumbnails.empty() && thumbnails.images.front().width() >= want.width() &&
+                                 thumbnails.images.front().height() >= want.height()
+                             ? thumbnails.images.front()
+                             : decoded;
+    return from.size() == want ? from : from.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 }  // namespace
