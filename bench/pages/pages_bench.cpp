@@ -29,7 +29,17 @@
 //    after their spread was first shown, while the thumbnails of it and of
 //    the spreads prepared around it are being written, against
 //    turn/whole_no_thumbnails (nothing written); each reports the longest
-//    gap between two frames as max_gap_ms.
+//    gap between two frames as max_gap_ms;
+//  - spread/new_photos_thumbnails_written/NNmp: the first spread of two
+//    new photographs (landscape, and portrait by EXIF) of 12 to 100
+//    megapixels through the page workers, from asking for it until both
+//    pages are ready and both pictures' large and x-large thumbnails are
+//    written, against spread/scaled_decode_floor/NNmp (the reader's
+//    scaled decode of the two, side by side on two threads as the workers
+//    run, at the least size that gives both the page and the 512-pixel
+//    thumbnail: what any program that writes that thumbnail must decode);
+//    and spread/new_photos_no_thumbnails/NNmp (nothing written) against
+//    spread/page_decode_floor/NNmp (decoded at the page's size alone).
 // Every other benchmark runs without thumbnails: its cache folder cannot
 // be made, so nothing is read or written there.
 // Prints the ratios and the goals at the end.
@@ -48,6 +58,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -59,13 +70,16 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <tuple>
 #include <vector>
 
 #include "../../tests/support/program_fixture.h"
 #include "album/album_file.h"
 #include "pages/page_cache.h"
+#include "pages/page_fitting.h"
 #include "pages/page_picture.h"
 #include "pages/picture_loader.h"
+#include "pages/thumbnails.h"
 #include "big_gif_fixture.h"
 #include "bomb_fixture.h"
 #include "photo_fixture.h"
@@ -89,6 +103,7 @@ struct Scene {
     std::string landscape, portrait, small0, small1, progressive, gif;
     std::string photoAlbum, smallAlbum;
     std::map<std::string, std::string> bombAlbums;  // by benchmark name
+    std::map<int, std::pair<std::string, std::string>> spreadPhotos;  // landscape, portrait by megapixels
     QByteArray thumbnailCache, noThumbnailCache;
 
     std::string Path(const char* name) const { return QDir(dir.path()).filePath(name).toStdString(); }
@@ -114,6 +129,16 @@ struct Scene {
         WriteProgressivePhoto(progressive, 6000, 4000);
         gif = Path("big.gif");
         WriteBytes(gif, marlowen::giftest::BigGif(2000, 250));
+        // Phone and camera photographs of 12 to 100 megapixels; the portrait
+        // is the same pixels stored on their side.
+        for (const auto& [mp, w, h] : {std::tuple{12, 4000, 3000}, std::tuple{24, 6000, 4000},
+                                       std::tuple{48, 8000, 6000}, std::tuple{100, 12240, 8160}}) {
+            const QImage stored = UprightScene(w, h, static_cast<std::uint32_t>(mp));
+            const std::string base = "spread" + std::to_string(mp);
+            spreadPhotos[mp] = {Path((base + "-landscape.jpg").c_str()), Path((base + "-portrait.jpg").c_str())};
+            WriteBytes(spreadPhotos[mp].first, Jpeg(stored, 1, 90));
+            WriteBytes(spreadPhotos[mp].second, Jpeg(stored, 6, 90));
+        }
         photoAlbum = Path("photos.alb");
         smallAlbum = Path("small.alb");
         marlowen::Album photos, small;
@@ -395,6 +420,85 @@ void BM_WholeTurn(benchmark::State& state, bool thumbnails)
     g_scene->UseThumbnails(false);
 }
 
+// The first spread of two new photographs through the page workers, as
+// the book asks for it (the other page prepared on a worker while this one
+// is taken), until the pages are ready and, with `thumbnails`, both
+// pictures' thumbnails are written.
+void BM_NewSpread(benchmark::State& state, int megapixels, bool thumbnails)
+{
+    const auto& [landscape, portrait] = g_scene->spreadPhotos.at(megapixels);
+    const QString folder = QString::fromLatin1(g_scene->thumbnailCache) + "/thumbnails";
+    g_scene->UseThumbnails(thumbnails);
+    marlowen::PageCache cache;
+    for (auto _ : state) {
+        cache.Clear();
+        cache.WaitForIdle();
+        QDir(folder).removeRecursively();
+        const auto start = clock_type::now();
+        cache.Prefetch({landscape}, kLook);
+        QImage right = cache.Take(portrait, kLook);
+        QImage left = cache.Take(landscape, kLook);
+        cache.WaitForIdle();
+        state.SetIterationTime(Seconds(start));
+        benchmark::DoNotOptimize(right);
+        benchmark::DoNotOptimize(left);
+    }
+    if (thumbnails && !QFileInfo::exists(folder + "/x-large/" +
+                                         QString::fromStdString(marlowen::ThumbnailFileName(marlowen::ThumbnailUri(portrait)))))
+        state.SkipWithError("no thumbnail was written");
+    g_scene->UseThumbnails(false);
+}
+
+// The least scale of the DCT (1/1 to 1/8) whose decode of a picture
+// stored at `stored` covers `cover` (upright; `sideways` turns it).
+QSize DctCover(QSize stored, QSize cover, bool sideways)
+{
+    if (sideways)
+        cover.transpose();
+    QSize best = stored;
+    for (int denom : {2, 4, 8}) {
+        const QSize s((stored.width() + denom - 1) / denom, (stored.height() + denom - 1) / denom);
+        if (s.width() >= cover.width() && s.height() >= cover.height())
+            best = s;
+    }
+    return best;
+}
+
+// The reader's own scaled decode of the spread's two photographs, side by
+// side on two threads, at the least size that covers the page and, with
+// `thumbnails`, the x-large thumbnail too.
+void BM_SpreadFloor(benchmark::State& state, int megapixels, bool thumbnails)
+{
+    const auto& [landscape, portrait] = g_scene->spreadPhotos.at(megapixels);
+    const QSize stored = QImageReader(QString::fromStdString(landscape)).size();
+    const QSize natural = stored;
+    const marlowen::FitRect fit = marlowen::FitPicture(natural.width(), natural.height(), 200, 150, true);
+    const QSize page = marlowen::FittedPixels(fit, 1.0).size();
+    const QSize large = marlowen::ThumbnailSize(natural, 512);
+    const QSize cover = thumbnails ? page.expandedTo(large) : page;
+    auto decode = [](const std::string& path, QSize size) {
+        QImageReader reader(QString::fromStdString(path));
+        reader.setScaledSize(size);
+        return reader.read();
+    };
+    const QSize landscapeSize = DctCover(stored, cover, false);
+    // The portrait's page is upright, narrow and tall.
+    const marlowen::FitRect upright = marlowen::FitPicture(natural.height(), natural.width(), 200, 150, true);
+    const QSize portraitCover = thumbnails ? marlowen::FittedPixels(upright, 1.0).size().expandedTo(large.transposed())
+                                           : marlowen::FittedPixels(upright, 1.0).size();
+    const QSize portraitSize = DctCover(stored, portraitCover, true);
+    for (auto _ : state) {
+        const auto start = clock_type::now();
+        QFuture<QImage> other = QtConcurrent::run(decode, landscape, landscapeSize);
+        QImage mine = decode(portrait, portraitSize);
+        QImage theirs = other.result();
+        state.SetIterationTime(Seconds(start));
+        benchmark::DoNotOptimize(mine);
+        benchmark::DoNotOptimize(theirs);
+    }
+    state.counters["decode_px"] = landscapeSize.width() * landscapeSize.height();
+}
+
 void BM_ViewerFirstPaint(benchmark::State& state)
 {
     PhotoBook book;
@@ -439,10 +543,19 @@ void PrintRatios(const marlowen::bench::TimeKeeper& times)
         {"tool/spread_bomb_20000_baseline", "tool/spread_600x400"},
         {"book/first_spread_thumbnails", "book/first_spread_decoded"},
         {"turn/whole_writing_thumbnails", "turn/whole_no_thumbnails"},
+        {"spread/new_photos_thumbnails_written/12mp", "spread/scaled_decode_floor/12mp"},
+        {"spread/new_photos_thumbnails_written/24mp", "spread/scaled_decode_floor/24mp"},
+        {"spread/new_photos_thumbnails_written/48mp", "spread/scaled_decode_floor/48mp"},
+        {"spread/new_photos_thumbnails_written/100mp", "spread/scaled_decode_floor/100mp"},
+        {"spread/new_photos_no_thumbnails/12mp", "spread/page_decode_floor/12mp"},
+        {"spread/new_photos_no_thumbnails/24mp", "spread/page_decode_floor/24mp"},
+        {"spread/new_photos_no_thumbnails/48mp", "spread/page_decode_floor/48mp"},
+        {"spread/new_photos_no_thumbnails/100mp", "spread/page_decode_floor/100mp"},
     }, /*cpu=*/false);
     std::printf("goals: page <= 1.3 x floor; tool spread <= 3 x small; first frame <= 20 ms; "
                 "viewer first paint < 150 ms; a bomb's spread well under 1 s and 100 MB; "
-                "first spread from thumbnails <= 0.1 x decoded\n");
+                "first spread from thumbnails <= 0.1 x decoded; "
+                "first spread of new photos, thumbnails written, <= 1.3 x its floor\n");
     for (const char* name : {"turn/first_frame_prepared", "viewer/first_paint"})
         if (times.Has(name))
             std::printf("  %-28s %8.1f ms\n", name, times.At(name).real);
@@ -490,6 +603,19 @@ int main(int argc, char** argv)
         ->UseManualTime()->Unit(ms)->Iterations(6);
     benchmark::RegisterBenchmark("turn/whole_no_thumbnails", BM_WholeTurn, false)
         ->UseManualTime()->Unit(ms)->Iterations(6);
+
+    for (int mp : {12, 24, 48, 100}) {
+        const std::string n = std::to_string(mp) + "mp";
+        const int iterations = mp >= 48 ? 4 : 8;
+        benchmark::RegisterBenchmark(("spread/new_photos_thumbnails_written/" + n).c_str(), BM_NewSpread, mp, true)
+            ->UseManualTime()->Unit(ms)->Iterations(iterations);
+        benchmark::RegisterBenchmark(("spread/scaled_decode_floor/" + n).c_str(), BM_SpreadFloor, mp, true)
+            ->UseManualTime()->Unit(ms)->Iterations(iterations);
+        benchmark::RegisterBenchmark(("spread/new_photos_no_thumbnails/" + n).c_str(), BM_NewSpread, mp, false)
+            ->UseManualTime()->Unit(ms)->Iterations(iterations);
+        benchmark::RegisterBenchmark(("spread/page_decode_floor/" + n).c_str(), BM_SpreadFloor, mp, false)
+            ->UseManualTime()->Unit(ms)->Iterations(iterations);
+    }
 
     benchmark::Initialize(&argc, argv);
     auto scene = std::make_unique<Scene>();

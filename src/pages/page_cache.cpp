@@ -100,20 +100,20 @@ void PageCache::WaitForIdle()
 
 QImage PageCache::Render(const std::string& path, const PageLook& look)
 {
-    PageSource source = PageSource::None;
-    QImage page = RenderPage(path, look, &source);
-    if (source == PageSource::Picture)
-        WriteThumbnailsLater(path);
+    ThumbnailImages thumbnails;
+    QImage page = RenderPage(path, look, nullptr, &thumbnails);
+    if (!thumbnails.empty())
+        SaveThumbnailsLater(std::move(thumbnails));
     return page;
 }
 
-void PageCache::WriteThumbnailsLater(const std::string& path)
+void PageCache::SaveThumbnailsLater(ThumbnailImages thumbnails)
 {
     const std::lock_guard lock(thumbnailsLock_);
-    thumbnailsToWrite_.push_back(path);
-    if (thumbnailWriterQueued_)
+    thumbnailsToWrite_.push_back(std::move(thumbnails));
+    if (thumbnailWritersQueued_ >= workers_.maxThreadCount())
         return;
-    thumbnailWriterQueued_ = true;
+    ++thumbnailWritersQueued_;
     // Below every page: a page asked for never waits behind a thumbnail
     // that has not started.
     workers_.start([this] { WriteNextThumbnails(); }, std::numeric_limits<int>::min());
@@ -121,24 +121,25 @@ void PageCache::WriteThumbnailsLater(const std::string& path)
 
 void PageCache::WriteNextThumbnails()
 {
-    std::string path;
+    ThumbnailImages thumbnails;
     {
         const std::lock_guard lock(thumbnailsLock_);
-        thumbnailWriterRunning_ = true;
+        ++thumbnailWritersRunning_;
         if (thumbnailsToWrite_.empty()) {
-            thumbnailWriterQueued_ = thumbnailWriterRunning_ = false;
+            --thumbnailWritersQueued_;
+            --thumbnailWritersRunning_;
             return;
         }
-        path = std::move(thumbnailsToWrite_.front());
+        thumbnails = std::move(thumbnailsToWrite_.front());
         thumbnailsToWrite_.pop_front();
     }
-    WriteThumbnails(path);
+    SaveThumbnails(thumbnails);
     const std::lock_guard lock(thumbnailsLock_);
-    thumbnailWriterRunning_ = false;
+    --thumbnailWritersRunning_;
     // The next picture's as a job of its own, behind the pages asked for
     // meanwhile.
     if (thumbnailsToWrite_.empty())
-        thumbnailWriterQueued_ = false;
+        --thumbnailWritersQueued_;
     else
         workers_.start([this] { WriteNextThumbnails(); }, std::numeric_limits<int>::min());
 }
@@ -150,7 +151,7 @@ void PageCache::Clear()
     // A thumbnail writer that had not started is gone with the queue.
     const std::lock_guard lock(thumbnailsLock_);
     thumbnailsToWrite_.clear();
-    thumbnailWriterQueued_ = thumbnailWriterRunning_;
+    thumbnailWritersQueued_ = thumbnailWritersRunning_;
 }
 
 }  // namespace marlowen

@@ -11,6 +11,7 @@
 
 #include "pages/file_stamp.h"
 #include "pages/page_picture.h"
+#include "pages/thumbnails.h"
 
 namespace marlowen {
 
@@ -49,11 +50,12 @@ public:
     // Waits until nothing is being prepared, thumbnails included.
     void WaitForIdle();
 
-    // Writes the desktop's thumbnails of a picture that was decoded for a
-    // page (WriteThumbnails), on a worker, after every page asked for.
-    // One picture's thumbnails are written at a time, so that a page asked
-    // for meanwhile always finds a worker free.
-    void WriteThumbnailsLater(const std::string& path);
+    // Saves the desktop's thumbnails made with a page from the same decode
+    // of its picture (SaveThumbnails), on a worker, after every page asked
+    // for. Each worker saves one picture's at a time: a page asked for
+    // meanwhile waits at most for one picture's thumbnails to be written
+    // (a few milliseconds).
+    void SaveThumbnailsLater(ThumbnailImages thumbnails);
 
     // Forgets every page (those being prepared finish unseen).
     void Clear();
@@ -75,7 +77,8 @@ private:
         std::uint64_t lastUse = 0;
     };
 
-    // RenderPage, and the thumbnails written afterwards when it decoded.
+    // RenderPage, and the thumbnails made with it saved afterwards when it
+    // decoded.
     QImage Render(const std::string& path, const PageLook& look);
     Entry* Find(const std::string& path, const PageLook& look, const Stamp& stamp);
     const Entry* Find(const std::string& path, const PageLook& look, const Stamp& stamp) const;
@@ -88,9 +91,9 @@ private:
 
     void WriteNextThumbnails();
     std::mutex thumbnailsLock_;
-    std::deque<std::string> thumbnailsToWrite_;
-    bool thumbnailWriterQueued_ = false;   // a writer job is queued or running
-    bool thumbnailWriterRunning_ = false;
+    std::deque<ThumbnailImages> thumbnailsToWrite_;
+    int thumbnailWritersQueued_ = 0;   // writer jobs queued or running
+    int thumbnailWritersRunning_ = 0;
 };
 
 }  // namespace marlowen

@@ -15,6 +15,36 @@ QImage RenderPage(const std::string& path, const PageLook& look)
 
 QImage RenderPage(const std::string& path, const PageLook& look, PageSource* source)
 {
+    return RenderPage(path, look, source, nullptr);
+}
+
+namespace {
+
+// The picture for a page of `want` pixels, and the thumbnails it lacks,
+// from one decode covering both.
+QImage DecodeWithThumbnails(const std::string& path, QSize natural, QSize want, ThumbnailImages& thumbnails)
+{
+    ThumbnailPlan plan = PlanThumbnails(path, natural);
+    const QSize largest = plan.Cover();
+    if (!largest.isValid())
+        return ReadPictureScaled(path, want);
+    const QImage decoded = ReadPictureCovering(path, want.expandedTo(largest));
+    if (decoded.isNull())
+        return {};
+    thumbnails = MakeThumbnails(std::move(plan), decoded);
+    // The page from the largest thumbnail when it holds the page's pixels:
+    // the same area averaging from fewer pixels.
+    const QImage& from = !thumbnails.empty() && thumbnails.images.front().width() >= want.width() &&
+                                 thumbnails.images.front().height() >= want.height()
+                             ? thumbnails.images.front()
+                             : decoded;
+    return from.size() == want ? from : from.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+}  // namespace
+
+QImage RenderPage(const std::string& path, const PageLook& look, PageSource* source, ThumbnailImages* thumbnails)
+{
     if (source)
         *source = PageSource::None;
     if (look.size.isEmpty() || look.ratio <= 0)
@@ -28,7 +58,7 @@ QImage RenderPage(const std::string& path, const PageLook& look, PageSource* sou
     QImage picture = ReadThumbnail(path, natural, want);
     if (picture.isNull()) {
         from = PageSource::Picture;
-        picture = ReadPictureScaled(path, want);
+        picture = thumbnails ? DecodeWithThumbnails(path, natural, want, *thumbnails) : ReadPictureScaled(path, want);
     }
     if (picture.isNull())
         return {};

@@ -4,6 +4,8 @@
 #include <QSize>
 #include <string>
 
+#include "pages/thumbnails.h"
+
 namespace marlowen {
 
 // What a page looks like apart from its picture: its size in the program's
@@ -34,5 +36,11 @@ QImage RenderPage(const std::string& path, const PageLook& look);
 // (WriteThumbnails), once the page is delivered.
 enum class PageSource { None, Thumbnail, Picture };
 QImage RenderPage(const std::string& path, const PageLook& look, PageSource* source);
+
+// The same, and when the page is decoded from the picture, the thumbnails
+// the desktop lacks of it (thumbnails.h), made from the same decode: the
+// picture is decoded once, at the larger of the sizes the page and the
+// thumbnails need. They are for SaveThumbnails, once the page is delivered.
+QImage RenderPage(const std::string& path, const PageLook& look, PageSource* source, ThumbnailImages* thumbnails);
 
 }  // namespace marlowen

@@ -116,14 +116,14 @@ public:
 
     // The picture, upright, at `size` (its shape is the caller's business),
     // or at its natural size when `size` is invalid. Null when it cannot
-    // be decoded.
-    QImage Read(QSize size);
+    // be decoded. Not `exact`: at the decoder's size that covers `size`.
+    QImage Read(QSize size, bool exact = true);
 
 private:
     QSize Stored() const { return QSize(static_cast<int>(header_.width), static_cast<int>(header_.height)); }
     QImage ReadBmp();
-    QImage ReadJpeg(QSize size);
-    QImage ReadWithToolkit(QSize size);
+    QImage ReadJpeg(QSize size, bool exact);
+    QImage ReadWithToolkit(QSize size, bool exact);
 
     std::string path_;
     QFile file_;
@@ -175,19 +175,20 @@ QSize PictureFile::Natural() const
     return sideways_ ? Stored().transposed() : Stored();
 }
 
-QImage PictureFile::Read(QSize size)
+QImage PictureFile::Read(QSize size, bool exact)
 {
+    const QSize shrunk = exact ? size : QSize();
     switch (header_.format) {
     case PictureFormat::Bmp:
-        return Shrunk(ReadBmp(), size);
+        return Shrunk(ReadBmp(), shrunk);
     case PictureFormat::Gif: {
         const std::unique_ptr<GifFirstFrame> first = ComposeGifFirstFrame(path_, budget_);
-        return first ? Shrunk(first->picture, size) : QImage();
+        return first ? Shrunk(first->picture, shrunk) : QImage();
     }
     case PictureFormat::Jpeg:
-        return ReadJpeg(size);
+        return ReadJpeg(size, exact);
     case PictureFormat::Other:
-        return ReadWithToolkit(size);
+        return ReadWithToolkit(size, exact);
     case PictureFormat::Unknown:
         break;
     }
@@ -210,7 +211,7 @@ QImage PictureFile::ReadBmp()
 // The toolkit's JPEG decoder reads the file through JpegDecoderStream, and
 // the picture is turned upright here, as the header walk read its
 // orientation: the decoder sees no metadata at all.
-QImage PictureFile::ReadJpeg(QSize size)
+QImage PictureFile::ReadJpeg(QSize size, bool exact)
 {
     if (!file_.seek(0))
         return {};
@@ -226,10 +227,10 @@ QImage PictureFile::ReadJpeg(QSize size)
             reader.setScaledSize(decode);
     }
     const QImage img = reader.read();
-    return img.isNull() ? QImage() : Shrunk(Upright(img, header_.orientation), size);
+    return img.isNull() ? QImage() : Shrunk(Upright(img, header_.orientation), exact ? size : QSize());
 }
 
-QImage PictureFile::ReadWithToolkit(QSize size)
+QImage PictureFile::ReadWithToolkit(QSize size, bool exact)
 {
     if (size.isValid() && !size.isEmpty() && reader_->supportsOption(QImageIOHandler::ScaledSize)) {
         // The reader scales before it turns the picture upright.
@@ -238,7 +239,7 @@ QImage PictureFile::ReadWithToolkit(QSize size)
         if (decode != Stored())
             reader_->setScaledSize(decode);
     }
-    return Shrunk(reader_->read(), size);
+    return Shrunk(reader_->read(), exact ? size : QSize());
 }
 
 }  // namespace
@@ -261,6 +262,14 @@ QImage ReadPictureScaled(const std::string& path, QSize size)
         return {};
     PictureFile file;
     return file.Open(path) ? file.Read(size) : QImage();
+}
+
+QImage ReadPictureCovering(const std::string& path, QSize cover)
+{
+    if (cover.isEmpty())
+        return {};
+    PictureFile file;
+    return file.Open(path) ? file.Read(cover, /*exact=*/false) : QImage();
 }
 
 bool LoadImageFile(Canvas& target, std::string& path)

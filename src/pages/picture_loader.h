@@ -37,6 +37,13 @@ QSize PictureSize(const std::string& path);
 // is decoded at its natural size and shrunk.
 QImage ReadPictureScaled(const std::string& path, QSize size);
 
+// The picture at `path`, upright, at the smallest size its decoder serves
+// cheaply that covers `cover` (for a JPEG 1/1, 1/2, 1/4 or 1/8 of each side,
+// straight from the DCT; a BMP or a GIF at its natural size), of the
+// picture's own shape: one decode from which pictures of several sizes are
+// shrunk. A null image means the file could not be read.
+QImage ReadPictureCovering(const std::string& path, QSize cover);
+
 // Puts the image at `path` into `target` as its picture. An empty path
 // leaves the target without a picture and is not a failure. When the image
 // cannot be read, `path` itself becomes the fallback picture's path and that

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QSize>
 #include <string>
+#include <vector>
 
 namespace marlowen {
 
@@ -59,15 +60,56 @@ QSize ThumbnailSize(QSize natural, int folderSize);
 // is `natural`, large enough to give `cover` pixels without enlarging: the
 // one of the smallest folder that has one. Null when there is none. Never
 // decodes the picture itself.
+//
+// Only folders the user may trust are read or written: the thumbnail
+// folders (`thumbnails/` and each size's folder in it) must be real
+// folders, not links, owned by the user and writable by nobody else; the
+// others are passed over in silence. A thumbnail's file is walked chunk by
+// chunk first: only the standard's keys are read (a compressed one within
+// a few kilobytes), everything beside the pixels may take 64 KiB at most,
+// and the pixels what the thumbnail's size may take; one over those bounds
+// is ignored, and the pixels of one whose keys do not match the file are
+// never decoded.
 QImage ReadThumbnail(const std::string& path, QSize natural, QSize cover);
 
-// Writes the thumbnails of kWrittenThumbnailFolders that the picture at
-// `path` has no valid one of, decoding the picture once at the size the
-// largest of them needs. A folder whose size is not smaller than the
-// picture gets none: the picture itself is as cheap to read. Each file is
-// written whole beside its place and renamed into it (mode 0600, new
-// folders 0700). Pictures inside the thumbnail folders get no thumbnails.
-// Every failure is silent: a thumbnail is only ever a saving.
+// The thumbnails of kWrittenThumbnailFolders that a picture lacks, and what
+// they will say of its file, taken before the picture is decoded: a file
+// changed meanwhile gets thumbnails that are stale at once, never ones that
+// pass for the new contents. A folder whose size is not smaller than the
+// picture gets none (the picture itself is as cheap to read), nor does a
+// picture inside the thumbnail folders.
+struct ThumbnailPlan {
+    std::string uri;
+    qint64 modified = -1;  // whole seconds since the epoch
+    qint64 bytes = -1;
+    QSize natural;
+    const char* mime = nullptr;
+    std::vector<ThumbnailFolder> missing;  // the largest first
+
+    // The least size the picture must be decoded at for all of them;
+    // invalid when none is missing.
+    QSize Cover() const;
+};
+ThumbnailPlan PlanThumbnails(const std::string& path, QSize natural);
+
+// The thumbnails of a plan, made from one decode of the picture (upright,
+// of its natural shape, no smaller than the plan's Cover()), by area
+// averaging: the largest from the picture, each smaller one from the one
+// before.
+struct ThumbnailImages {
+    ThumbnailPlan plan;
+    std::vector<QImage> images;  // one per plan.missing
+    bool empty() const { return images.empty(); }
+};
+ThumbnailImages MakeThumbnails(ThumbnailPlan plan, const QImage& picture);
+
+// Writes them: each file whole beside its place and renamed into it (mode
+// 0600, new folders 0700). Every failure is silent: a thumbnail is only
+// ever a saving.
+void SaveThumbnails(const ThumbnailImages& thumbnails);
+
+// Plans, decodes the picture once at the size the largest needs, makes and
+// saves the thumbnails of the picture at `path`.
 void WriteThumbnails(const std::string& path);
 
 }  // namespace marlowen

@@ -11,6 +11,39 @@
 
 namespace marlowen::tool {
 
+namespace {
+
+// A path as one line of text that reads back to the same bytes: a
+// backslash, NUL, newline, carriage return and tab are written as \\, \0,
+// \n, \r and \t, the other control bytes as \xHH; every other byte as it is.
+std::string EscapedPath(const std::string& path)
+{
+    std::string line;
+    line.reserve(path.size());
+    constexpr char kHex[] = "0123456789abcdef";
+    for (const char ch : path) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '\\': line += "\\\\"; break;
+        case '\0': line += "\\0"; break;
+        case '\n': line += "\\n"; break;
+        case '\r': line += "\\r"; break;
+        case '\t': line += "\\t"; break;
+        default:
+            if (c < 0x20 || c == 0x7F) {
+                line += "\\x";
+                line += kHex[c >> 4];
+                line += kHex[c & 15];
+            } else {
+                line += ch;
+            }
+        }
+    }
+    return line;
+}
+
+}  // namespace
+
 int VerbList(const VerbArgs& args, std::ostream& out, std::ostream& err)
 {
     if (args.size() != 1) {
@@ -24,7 +57,7 @@ int VerbList(const VerbArgs& args, std::ostream& out, std::ostream& err)
         return 1;
     }
     for (int i = 0; i < album.Count(); ++i)
-        out << album.FullPath(i) << "\n";
+        out << EscapedPath(album.FullPath(i)) << "\n";
     return 0;
 }
 

@@ -31,24 +31,18 @@ bool ParseSize(const std::string& s, int& w, int& h)
 }
 
 // One page: the entry's picture (or the fallback picture) fitted to the
-// page. A picture decoded for it is named in `decoded`: its thumbnails are
-// written afterwards, as the book writes them.
-QImage RenderBookPage(const std::string& path, QSize size, bool aspect, std::string* decoded)
+// page. The thumbnails made from a picture decoded for it come in
+// `thumbnails`: they are saved afterwards, as the book saves them.
+QImage RenderBookPage(const std::string& path, QSize size, bool aspect, ThumbnailImages* thumbnails)
 {
     const PageLook look{size, 1.0, aspect, qRgb(255, 255, 255)};
-    PageSource source = PageSource::None;
-    std::string drawn = path;
-    QImage page = RenderPage(drawn, look, &source);
-    if (page.isNull()) {
-        drawn = FallbackPicturePath();
-        page = RenderPage(drawn, look, &source);
-    }
+    QImage page = RenderPage(path, look, nullptr, thumbnails);
+    if (page.isNull())
+        page = RenderPage(FallbackPicturePath(), look, nullptr, thumbnails);
     if (page.isNull()) {
         page = QImage(size, QImage::Format_RGB32);
         page.fill(look.background);
     }
-    if (source == PageSource::Picture)
-        *decoded = drawn;
     return page;
 }
 
@@ -95,10 +89,10 @@ int VerbSpread(const VerbArgs& args, std::ostream&, std::ostream& err)
         return 1;
     }
     // The two pages decode at once, one on each core.
-    std::string leftDecoded, rightDecoded;
+    ThumbnailImages leftThumbnails, rightThumbnails;
     QFuture<QImage> leftPage =
-        QtConcurrent::run(RenderBookPage, album.FullPath(index - 1), QSize(w, h), aspect, &leftDecoded);
-    QImage right = RenderBookPage(album.FullPath(index), {w, h}, aspect, &rightDecoded);
+        QtConcurrent::run(RenderBookPage, album.FullPath(index - 1), QSize(w, h), aspect, &leftThumbnails);
+    QImage right = RenderBookPage(album.FullPath(index), {w, h}, aspect, &rightThumbnails);
     QImage left = leftPage.result();
     DrawStrip(left, "strip_left.png", w - 22);
     DrawStrip(right, "strip_right.png", 0);
@@ -109,17 +103,13 @@ int VerbSpread(const VerbArgs& args, std::ostream&, std::ostream& err)
     p.drawImage(w, 0, right);
     p.end();
     const bool saved = spread.save(QString::fromStdString(args[2]), "PNG");
-    if (rightDecoded == leftDecoded)
-        rightDecoded.clear();
     // The desktop's thumbnails of the pictures decoded, before the tool
-    // ends; one on each core again.
-    QFuture<void> leftThumbnails = QtConcurrent::run([&leftDecoded] {
-        if (!leftDecoded.empty())
-            WriteThumbnails(leftDecoded);
-    });
-    if (!rightDecoded.empty())
-        WriteThumbnails(rightDecoded);
-    leftThumbnails.waitForFinished();
+    // ends; one on each core again. A picture on both pages is saved once.
+    if (rightThumbnails.plan.uri == leftThumbnails.plan.uri)
+        rightThumbnails = {};
+    QFuture<void> leftSaved = QtConcurrent::run([&leftThumbnails] { SaveThumbnails(leftThumbnails); });
+    SaveThumbnails(rightThumbnails);
+    leftSaved.waitForFinished();
     if (!saved) {
         err << "marlowen-tool: cannot write " << args[2] << "\n";
         return 1;

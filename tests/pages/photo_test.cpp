@@ -197,12 +197,15 @@ TEST(PageCache, PreparesPagesOnAWorkerAndServesThemReady)
         paths.push_back(d.Path(("p" + std::to_string(i) + ".jpg").c_str()));
         ASSERT_TRUE(WritePhoto(paths.back(), 800 + 40 * i, 600, 1));
     }
-    // The pages as they are decoded: once the cache has decoded them, the
-    // desktop's thumbnails of the photos are written, and later pages come
-    // from those.
+    // The pages as they are decoded together with the thumbnails the
+    // desktop lacks: once the cache has decoded them, the thumbnails of the
+    // photos are written, and later pages come from those.
     std::vector<QImage> decoded;
-    for (const std::string& p : paths)
-        decoded.push_back(RenderPage(p, Look()));
+    for (const std::string& p : paths) {
+        ThumbnailImages unsaved;
+        decoded.push_back(RenderPage(p, Look(), nullptr, &unsaved));
+        EXPECT_FALSE(unsaved.empty()) << p;
+    }
     PageCache cache;
     cache.Prefetch(paths, Look());
     cache.WaitForIdle();

@@ -133,23 +133,41 @@ std::uint32_t Crc32(const QByteArray& data)
     return ~crc;
 }
 
-// The same PNG with its text in tEXt chunks after the pixels, just before
-// IEND, as some writers put it.
-QByteArray PngWithTextLast(const QImage& img, const std::map<QString, QString>& keys)
+// A PNG chunk: its length, type, body and CRC.
+QByteArray Chunk(const QByteArray& type, const QByteArray& body)
+{
+    QByteArray chunk;
+    const int length = static_cast<int>(body.size());
+    for (int shift : {24, 16, 8, 0})
+        chunk += static_cast<char>((length >> shift) & 0xFF);
+    const std::uint32_t crc = Crc32(type + body);
+    chunk += type + body;
+    for (int shift : {24, 16, 8, 0})
+        chunk += static_cast<char>((crc >> shift) & 0xFF);
+    return chunk;
+}
+
+// The zlib stream of `text`, as zTXt and compressed iTXt chunks hold it.
+QByteArray Deflated(const QByteArray& text)
+{
+    return qCompress(text, 9).mid(4);  // without Qt's length in front
+}
+
+// The PNG of `img` with `chunks` put just before IEND, after the pixels, as
+// some writers put their text.
+QByteArray PngWithChunksLast(const QImage& img, const QByteArray& chunks)
 {
     QByteArray bytes = Png(img, {});
-    QByteArray chunks;
-    for (const auto& [key, value] : keys) {
-        const QByteArray body = "tEXt" + key.toLatin1() + '\0' + value.toLatin1();
-        const int length = static_cast<int>(body.size()) - 4;
-        const std::uint32_t crc = Crc32(body);
-        for (int shift : {24, 16, 8, 0})
-            chunks += static_cast<char>((length >> shift) & 0xFF);
-        chunks += body;
-        for (int shift : {24, 16, 8, 0})
-            chunks += static_cast<char>((crc >> shift) & 0xFF);
-    }
     return bytes.insert(bytes.size() - 12, chunks);  // IEND is the last 12 bytes
+}
+
+// The same PNG with its text in tEXt chunks after the pixels.
+QByteArray PngWithTextLast(const QImage& img, const std::map<QString, QString>& keys)
+{
+    QByteArray chunks;
+    for (const auto& [key, value] : keys)
+        chunks += Chunk("tEXt", key.toLatin1() + '\0' + value.toLatin1());
+    return PngWithChunksLast(img, chunks);
 }
 
 QImage Solid(QSize size, QRgb colour)
@@ -301,6 +319,153 @@ TEST_F(Thumbnails, StaleOrLyingThumbnailsAreIgnored)
     EXPECT_TRUE(Near(RenderPage(picture, kPage).pixel(100, 75), kPictureBlue));
 }
 
+// Only the standard's keys are read, compressed or not, and nothing beside
+// the pixels may take more than a few tens of kilobytes: a thumbnail that
+// does is ignored, without inflating what it holds.
+TEST_F(Thumbnails, TextIsReadOnlyForTheStandardsKeysAndWithinBounds)
+{
+    const std::string picture = BluePicture();
+    const QSize natural(2000, 1500);
+    const QImage green = Solid({512, 384}, kThumbGreen);
+    const std::map<QString, QString> keys = KeysOf(picture, natural);
+    const QByteArray uri = keys.at("Thumb::URI").toLatin1();
+    auto text = [](const QByteArray& key, const QByteArray& value) { return Chunk("tEXt", key + '\0' + value); };
+    auto ztxt = [](const QByteArray& key, const QByteArray& value) {
+        return Chunk("zTXt", key + '\0' + '\0' + Deflated(value));
+    };
+    auto itxt = [](const QByteArray& key, const QByteArray& value, bool compressed) {
+        return Chunk("iTXt", key + '\0' + (compressed ? '\1' : '\0') + '\0' + "en" + '\0' + '\0' +
+                                 (compressed ? Deflated(value) : value));
+    };
+    // The keys but the URI, as plain text.
+    QByteArray rest;
+    for (const auto& [key, value] : keys)
+        if (key != "Thumb::URI")
+            rest += text(key.toLatin1(), value.toLatin1());
+    QByteArray flood;  // 500 compressed comments, each of a megabyte inflated
+    const QByteArray comment = ztxt("Comment", QByteArray(1 << 20, 'c'));
+    for (int i = 0; i < 500; ++i)
+        flood += comment;
+    QByteArray wordy;  // 70 KiB of plain text of another key
+    for (int i = 0; i < 7; ++i)
+        wordy += text("Description", QByteArray(10 * 1024, 'w'));
+
+    struct Case {
+        const char* what;
+        QByteArray chunks;
+        bool used;
+    };
+    const Case cases[] = {
+        {"every key plain", text("Thumb::URI", uri) + rest, true},
+        {"the URI compressed", ztxt("Thumb::URI", uri) + rest, true},
+        {"the URI in international text, compressed", itxt("Thumb::URI", uri, true) + rest, true},
+        {"the URI in international text", itxt("Thumb::URI", uri, false) + rest, true},
+        {"other keys beside, compressed", ztxt("Software", "a viewer") + text("Thumb::URI", uri) + rest +
+                                              ztxt("Thumb::Mime", "image/jpeg"), true},
+        {"the URI compressed, with no modification time", ztxt("Thumb::URI", uri), false},
+        {"500 compressed comments", text("Thumb::URI", uri) + rest + flood, false},
+        {"70 KiB of text beside", text("Thumb::URI", uri) + rest + wordy, false},
+        {"the URI given twice", text("Thumb::URI", uri) + rest + text("Thumb::URI", uri), false},
+        {"a compressed URI that is not compressed", Chunk("zTXt", "Thumb::URI" + QByteArray(2, '\0') + uri) + rest,
+         false},
+    };
+    const std::string target = ThumbnailOf("x-large", picture);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Put(target, PngWithChunksLast(green, c.chunks)));
+        PageSource source = PageSource::None;
+        const QImage page = RenderPage(picture, kPage, &source);
+        ASSERT_FALSE(page.isNull());
+        EXPECT_TRUE(Near(page.pixel(100, 75), c.used ? kThumbGreen : kPictureBlue));
+        EXPECT_EQ(source, c.used ? PageSource::Thumbnail : PageSource::Picture);
+    }
+}
+
+// Thumbnails are read and written only in folders that are the user's own
+// and writable by nobody else, from thumbnails/ down; a folder of another
+// user's, one anybody may write, or a link is passed over in silence.
+TEST_F(Thumbnails, OnlyFoldersThatAreTheUsersOwnAreReadAndWritten)
+{
+    ASSERT_EQ(::geteuid(), 0u) << "the test gives folders to another user: run it as root";
+    constexpr uid_t kOtherUser = 12345;
+    struct Case {
+        const char* what;
+        const char* folder;  // "thumbnails" or "large"
+        enum { Mode, OtherOwner, Link } kind;
+        mode_t mode;
+        bool trusted;
+    };
+    const Case cases[] = {
+        {"large, the standard's 0700", "large", Case::Mode, 0700, true},
+        {"large, readable by all", "large", Case::Mode, 0755, true},
+        {"large, writable by its group", "large", Case::Mode, 0770, false},
+        {"large, writable by all", "large", Case::Mode, 0777, false},
+        {"large, another user's, writable by all", "large", Case::OtherOwner, 0777, false},
+        {"large, another user's, 0700", "large", Case::OtherOwner, 0700, false},
+        {"large, a link to a folder of the user's", "large", Case::Link, 0700, false},
+        {"thumbnails, writable by all", "thumbnails", Case::Mode, 0777, false},
+        {"thumbnails, another user's, writable by all", "thumbnails", Case::OtherOwner, 0777, false},
+        {"thumbnails, a link to a folder of the user's", "thumbnails", Case::Link, 0700, false},
+    };
+    const QSize natural(2000, 1500);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString cache = dir_.path() + "/cache" + QString::number(++n);
+        EnvironmentHold home("XDG_CACHE_HOME", QFile::encodeName(cache));
+        const QString root = cache + "/thumbnails", outside = dir_.path() + "/outside" + QString::number(n);
+        const std::string picture = Path("photo" + std::to_string(n) + ".jpg");
+        ASSERT_TRUE(WriteBytes(picture, Jpeg(Solid(natural, kPictureBlue), 1, 95)));
+        const std::string name = ThumbnailFileName(ThumbnailUri(picture));
+
+        // The folder under test holds a valid thumbnail, planted in it or in
+        // the folder its link leads to.
+        const QString folder = c.folder == std::string("large") ? root + "/large" : root;
+        const QString real = c.kind == Case::Link ? outside : folder;
+        const QString large = c.kind == Case::Link && folder == root ? outside + "/large" : real + (folder == root ? "/large" : "");
+        ASSERT_TRUE(QDir().mkpath(large));
+        ASSERT_TRUE(QDir().mkpath(cache));
+        for (const QString& f : {cache, outside})
+            ::chmod(QFile::encodeName(f).constData(), 0700);
+        if (folder != root)
+            ASSERT_TRUE(QDir().mkpath(root));
+        ::chmod(QFile::encodeName(root).constData(), 0700);
+        ::chmod(QFile::encodeName(large).constData(), 0700);
+        const std::string planted = (large + "/").toStdString() + name;
+        ASSERT_TRUE(WriteBytes(planted, Png(Solid({256, 192}, kThumbGreen), KeysOf(picture, natural))));
+        if (c.kind == Case::Link) {
+            ASSERT_TRUE(QFile::link(real, folder));
+        } else {
+            ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), c.mode), 0);
+            if (c.kind == Case::OtherOwner)
+                ASSERT_EQ(::chown(QFile::encodeName(real).constData(), kOtherUser, kOtherUser), 0);
+        }
+        struct stat before {};
+        ASSERT_EQ(::stat(planted.c_str(), &before), 0);
+
+        PageSource source = PageSource::None;
+        const QImage page = RenderPage(picture, kPage, &source);
+        EXPECT_TRUE(Near(page.pixel(100, 75), c.trusted ? kThumbGreen : kPictureBlue));
+        EXPECT_EQ(source, c.trusted ? PageSource::Thumbnail : PageSource::Picture);
+
+        // Writing puts nothing into a folder it may not trust, nor beside
+        // the planted thumbnail there; the user's own x-large gets one when
+        // the way to it is trusted.
+        WriteThumbnails(picture);
+        const QStringList there = QDir(large).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        EXPECT_EQ(there, QStringList{QString::fromStdString(name)});
+        struct stat after {};
+        ASSERT_EQ(::stat(planted.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mtime, before.st_mtime);
+        const bool rootTrusted = folder != root || c.trusted;
+        EXPECT_EQ(QFileInfo::exists(root + "/x-large/" + QString::fromStdString(name)), rootTrusted);
+        if (c.kind == Case::Link && folder == root)
+            EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                      QStringList{"large"});
+    }
+}
+
 TEST_F(Thumbnails, AThumbnailTooSmallForThePageIsNotUsed)
 {
     const std::string picture = BluePicture();
@@ -378,6 +543,33 @@ TEST_F(Thumbnails, AreWrittenAfterDecodingWithTheStandardsKeysSizesAndModes)
     PageSource source = PageSource::None;
     RenderPage(picture, kPage, &source);
     EXPECT_EQ(source, PageSource::Thumbnail);
+}
+
+// Each thumbnail holds the detail of its own size: the x-large one is the
+// photograph shrunk to 512 pixels, not a smaller thumbnail enlarged.
+TEST_F(Thumbnails, EachThumbnailHoldsTheDetailOfItsSize)
+{
+    // Stripes three pixels apart at 512 pixels wide: sharp in a 512-pixel
+    // thumbnail, a flat grey in a 256-pixel one.
+    QImage stripes(2048, 1536, QImage::Format_RGB32);
+    for (int y = 0; y < stripes.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(stripes.scanLine(y));
+        for (int x = 0; x < stripes.width(); ++x)
+            line[x] = (x / 6) % 2 ? qRgb(230, 220, 40) : qRgb(30, 40, 120);
+    }
+    const std::string picture = Path("stripes.jpg");
+    ASSERT_TRUE(WriteBytes(picture, Jpeg(stripes, 1, 95)));
+    WriteThumbnails(picture);
+
+    const QImage full = ReadPicture(picture);
+    ASSERT_EQ(full.size(), stripes.size());
+    for (const auto& [folder, size] : {std::pair{"x-large", QSize(512, 384)}, std::pair{"large", QSize(256, 192)}}) {
+        SCOPED_TRACE(folder);
+        const QImage thumb = QImage(QString::fromStdString(ThumbnailOf(folder, picture))).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(thumb.size(), size);
+        const QImage expected = full.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        EXPECT_GE(Psnr(thumb, expected), 24.0);  // 31 dB for x-large; 12 when it is enlarged from large
+    }
 }
 
 TEST_F(Thumbnails, OnlyThumbnailsSmallerThanThePictureAreWritten)

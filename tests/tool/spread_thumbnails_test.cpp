@@ -137,6 +137,25 @@ TEST_F(SpreadThumbnails, DrawsAValidThumbnailAndIgnoresAStaleOne)
     EXPECT_TRUE(near(rewritten.pixel(128, 96), blue));
 }
 
+// A name holding a NUL names no file, though the system would open the
+// picture its start names: the page is the fallback picture's, and nothing
+// of that picture is read or written.
+TEST_F(SpreadThumbnails, AnEntryWhoseNameHoldsANulShowsTheFallbackPicture)
+{
+    using namespace std::string_literals;
+    ASSERT_TRUE(WritePhoto(Path("beach.jpg"), 1600, 1200, 1));
+    const QImage fallback = Spread(Album({"missing.jpg"}), 1);
+    const QImage beach = Spread(Album({"beach.jpg"}), 1);
+    ASSERT_FALSE(fallback.isNull());
+    ASSERT_NE(beach.copy(0, 0, 178, 150), fallback.copy(0, 0, 178, 150)) << "the test needs a picture unlike the fallback";
+    ASSERT_TRUE(QDir(dir_.path() + "/cache/thumbnails").removeRecursively());
+
+    const QImage nul = Spread(Album({"beach.jpg\0../../etc/passwd"s}), 1);
+    EXPECT_EQ(nul, fallback);
+    for (const char* folder : {"large", "x-large"})
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(ThumbnailOf(folder, Path("beach.jpg"))))) << folder;
+}
+
 }  // namespace
 }  // namespace marlowen
 

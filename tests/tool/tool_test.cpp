@@ -253,6 +253,29 @@ TEST_F(ToolTest, RelinkPointsAMovedFolderAtItsNewPlace)
     EXPECT_EQ(Tool({"relink", album, Path("Camera")}).exitCode, 2);
 }
 
+// Every entry is one line that reads back to its bytes, whatever its name
+// holds.
+TEST_F(ToolTest, ListPrintsControlBytesAndBackslashesEscaped)
+{
+    using namespace std::string_literals;
+    Album album;
+    const std::string folder = "/srv/photos/";
+    for (const std::string& name : {"beach.jpg\0../../etc/passwd"s, "two\nlines.jpg"s, "back\\slash\r.jpg"s,
+                                    "tab\t\x01\x1f\x7f.jpg"s, "D\xC3\xAD" "a de playa.jpg"s, "\\0.jpg"s})
+        ASSERT_TRUE(album.Append(name, folder));
+    ASSERT_EQ(WriteAlbumFile(Path("A.alb"), album), AlbumFileError::None);
+
+    const ToolRun run = Tool({"list", Path("A.alb")});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "/srv/photos/beach.jpg\\0../../etc/passwd\n"
+                       "/srv/photos/two\\nlines.jpg\n"
+                       "/srv/photos/back\\\\slash\\r.jpg\n"
+                       "/srv/photos/tab\\t\\x01\\x1f\\x7f.jpg\n"
+                       "/srv/photos/D\xC3\xAD" "a de playa.jpg\n"
+                       "/srv/photos/\\\\0.jpg\n");
+}
+
 TEST_F(ToolTest, AFailedSaveSaysWhy)
 {
     const std::string ok = OkGif("ok.gif");
