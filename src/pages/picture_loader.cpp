@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "pages/bmp_decoder.h"
+#include "pages/decode_budget.h"
 #include "pages/gif_first_frame.h"
 #include "pages/picture_header.h"
 #include "platform/canvas.h"
@@ -70,7 +71,9 @@ public:
 
 private:
     QSize Stored() const { return QSize(static_cast<int>(header_.width), static_cast<int>(header_.height)); }
-    QImage ReadBmp();
+    // The size the decoder gives for a picture asked for at `size`.
+    QSize Decoded(QSize size) const;
+    QImage ReadBmp(QSize size);
     QImage ReadWithToolkit(QSize size);
 
     std::string path_;
@@ -116,11 +119,33 @@ QSize PictureFile::Natural() const
     return sideways_ ? Stored().transposed() : Stored();
 }
 
+QSize PictureFile::Decoded(QSize size) const
+{
+    if (!size.isValid() || size.isEmpty())
+        return Stored();
+    if (header_.format == PictureFormat::Bmp)
+        return size.boundedTo(Stored());
+    // The reader scales before it turns the picture upright.
+    if (reader_ && reader_->supportsOption(QImageIOHandler::ScaledSize))
+        return DctSize(Stored(), sideways_ ? size.transposed() : size);
+    return Stored();
+}
+
 QImage PictureFile::Read(QSize size)
 {
+    // Large decodes take turns, so that all of them at once keep to the
+    // one budget, however many pages and viewers ask.
+    const QSize decoded = Decoded(size);
+    const QSize out = size.isValid() ? size : Natural();
+    DecodeBudget& budget = ProgramDecodeBudget();
+    const DecodeBudget::Reservation turn = budget.Reserve(std::min(
+        budget.Bytes(), DecodeMemory(header_, static_cast<std::uint64_t>(decoded.width()) * decoded.height(),
+                                     static_cast<std::uint64_t>(out.width()) * out.height())));
+    if (!turn.Held())
+        return {};
     switch (header_.format) {
     case PictureFormat::Bmp:
-        return Shrunk(ReadBmp(), size);
+        return Shrunk(ReadBmp(size), size);
     case PictureFormat::Gif: {
         const std::unique_ptr<GifFirstFrame> first = ComposeGifFirstFrame(path_, budget_);
         return first ? Shrunk(first->picture, size) : QImage();
@@ -134,25 +159,24 @@ QImage PictureFile::Read(QSize size)
     return {};
 }
 
-QImage PictureFile::ReadBmp()
+QImage PictureFile::ReadBmp(QSize size)
 {
     DeviceByteSource source(file_);
     BmpLayout layout;
     if (!ReadBmpLayout(source, layout) || layout.width != header_.width || layout.height != header_.height)
         return {};
-    QImage img(Stored(), QImage::Format_RGB32);
+    // Shrunk row by row as it is read: only the picture asked for is held.
+    QImage img(Decoded(size), QImage::Format_RGB32);
     if (img.isNull())
         return {};
-    DecodeBmp(source, layout, reinterpret_cast<std::uint32_t*>(img.bits()));
+    DecodeBmpShrunk(source, layout, img.width(), img.height(), reinterpret_cast<std::uint32_t*>(img.bits()));
     return img;
 }
 
 QImage PictureFile::ReadWithToolkit(QSize size)
 {
     if (size.isValid() && !size.isEmpty() && reader_->supportsOption(QImageIOHandler::ScaledSize)) {
-        // The reader scales before it turns the picture upright.
-        const QSize want = sideways_ ? size.transposed() : size;
-        const QSize decode = DctSize(Stored(), want);
+        const QSize decode = Decoded(size);
         if (decode != Stored())
             reader_->setScaledSize(decode);
     }
