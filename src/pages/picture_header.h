@@ -134,7 +134,7 @@ struct PictureBudget {
     // The coefficients an arithmetic-coded JPEG may keep for the whole
     // picture: its data says nothing of its pixels (a few bytes can code a
     // plain 16384 x 16384 picture), so it is held to what a file that
-    // cannot be shown may cost (a 20-megapixel colour photograph).
+    // cannot be shown may cost (a 22-megapixel colour photograph).
     std::uint64_t arithmeticBytes = std::uint64_t{64} << 20;
 };
 

@@ -134,15 +134,14 @@ QSize PictureFile::Decoded(QSize size) const
 QImage PictureFile::Read(QSize size)
 {
     // Large decodes take turns, so that all of them at once keep to the
-    // one budget, however many pages and viewers ask.
+    // one budget, however many pages and viewers ask. A picture its header
+    // let through waits for the whole budget at the most.
     const QSize decoded = Decoded(size);
     const QSize out = size.isValid() ? size : Natural();
     DecodeBudget& budget = ProgramDecodeBudget();
     const DecodeBudget::Reservation turn = budget.Reserve(std::min(
         budget.Bytes(), DecodeMemory(header_, static_cast<std::uint64_t>(decoded.width()) * decoded.height(),
                                      static_cast<std::uint64_t>(out.width()) * out.height())));
-    if (!turn.Held())
-        return {};
     switch (header_.format) {
     case PictureFormat::Bmp:
         return Shrunk(ReadBmp(size), size);

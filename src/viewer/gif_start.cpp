@@ -21,8 +21,6 @@ std::unique_ptr<GifStart> StartGif(const std::string& path, std::uint64_t budget
     DecodeBudget& decodes = ProgramDecodeBudget();
     const PictureHeader header = ReadPictureHeader(path, limits);
     DecodeBudget::Reservation turn = decodes.Reserve(std::min(decodes.Bytes(), DecodeMemory(header, 0, 0)));
-    if (!turn.Held())
-        return nullptr;
     std::unique_ptr<GifFirstFrame> first = ComposeGifFirstFrame(path, limits);
     turn.Release();
     if (!first)

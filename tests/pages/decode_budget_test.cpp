@@ -52,6 +52,14 @@ bool WaitFor(Done done, std::chrono::milliseconds limit = 20s)
     return true;
 }
 
+// Lets go of a reservation when the test ends, before the threads that
+// wait for it are joined, so that a failed check ends the test instead of
+// hanging it.
+struct LetGoAtEnd {
+    DecodeBudget::Reservation& held;
+    ~LetGoAtEnd() { held.Release(); }
+};
+
 // ---- The budget itself ----
 
 TEST(DecodeBudget, MoreThanTheWholeBudgetIsRefusedAtOnceAndAllOfItIsGiven)
@@ -71,6 +79,7 @@ TEST(DecodeBudget, ADecodeWaitsWhileOthersHoldTooMuchAndGoesOnWhenTheyLetGo)
     DecodeBudget budget(1000);
     DecodeBudget::Reservation first = budget.Reserve(600);
     auto second = std::async(std::launch::async, [&] { return budget.Reserve(600); });
+    const LetGoAtEnd letGo{first};
     ASSERT_TRUE(WaitFor([&] { return budget.Waiting() == 1; }));
     EXPECT_EQ(second.wait_for(50ms), std::future_status::timeout);
     first.Release();
@@ -89,6 +98,7 @@ TEST(DecodeBudget, TurnsComeInTheOrderAskedSoALargeDecodeIsNotPassedOver)
     ASSERT_TRUE(WaitFor([&] { return budget.Waiting() == 1; }));
     // 100 bytes would fit beside the first, but the large one asked before.
     auto small = std::async(std::launch::async, [&] { return budget.Reserve(100); });
+    const LetGoAtEnd letGo{first};
     ASSERT_TRUE(WaitFor([&] { return budget.Waiting() == 2; }));
     EXPECT_EQ(small.wait_for(50ms), std::future_status::timeout);
     first.Release();
@@ -148,6 +158,7 @@ TEST(DecodeBudget, PagesTheViewerAndItsPicturesWaitWhileTheProgramBudgetIsHeld)
     const PageLook look{QSize(64, 48), 1.0, false, 0xFFFFFFFFu};
     auto page = std::async(std::launch::async, [&] { return RenderPage(bmp, look); });
     auto viewer = std::async(std::launch::async, [&] { return PictureForViewer(bmp, {QRect(0, 0, 800, 600), 1.0}); });
+    const LetGoAtEnd letGo{all};
     ASSERT_TRUE(WaitFor([&] { return program.Waiting() == 2; }));
     EXPECT_EQ(page.wait_for(50ms), std::future_status::timeout);
     EXPECT_EQ(viewer.wait_for(0ms), std::future_status::timeout);
@@ -179,6 +190,7 @@ TEST(DecodeBudget, TheViewersFirstGifFrameWaitsWhileTheProgramBudgetIsHeld)
     DecodeBudget& program = ProgramDecodeBudget();
     DecodeBudget::Reservation all = program.Reserve(program.Bytes());
     auto start = std::async(std::launch::async, [&] { return StartGif(gif, std::uint64_t{1} << 30); });
+    const LetGoAtEnd letGo{all};
     ASSERT_TRUE(WaitFor([&] { return program.Waiting() == 1; }));
     EXPECT_EQ(start.wait_for(50ms), std::future_status::timeout);
     all.Release();
