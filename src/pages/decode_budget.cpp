@@ -70,8 +70,10 @@ std::uint64_t DecodeBudget::Waiting() const
 
 DecodeBudget& ProgramDecodeBudget()
 {
-    static DecodeBudget budget(DefaultPictureBudget().bytes);
-    return budget;
+    // Never destroyed: a worker still decoding while the program ends gives
+    // its bytes back to a budget that is still there.
+    static DecodeBudget* const budget = new DecodeBudget(DefaultPictureBudget().bytes);
+    return *budget;
 }
 
 std::uint64_t DecodeMemory(const PictureHeader& header, std::uint64_t decodedPixels, std::uint64_t outPixels)
