@@ -93,5 +93,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < pixels; ++i)
         Check((first[i] >> 24) == 0xFF, "a pixel left undefined");
     Check(first == second, "two decodes of the same bytes differ");
+    // Shrunk as it is read: at its own size the same picture, and at a
+    // smaller one every pixel defined.
+    std::vector<std::uint32_t> same(pixels, 0);
+    DecodeBmpShrunk(source, layout, layout.width, layout.height, same.data());
+    Check(same == first, "the picture shrunk to its own size differs from the picture");
+    const std::int64_t w = (layout.width + 2) / 3, h = (layout.height + 1) / 2;
+    std::vector<std::uint32_t> shrunk(static_cast<std::size_t>(w * h), 0);
+    DecodeBmpShrunk(source, layout, w, h, shrunk.data());
+    for (const std::uint32_t p : shrunk)
+        Check((p >> 24) == 0xFF, "a shrunk pixel left undefined");
     return 0;
 }

@@ -43,4 +43,12 @@ std::uint32_t BmpFillColor(const BmpLayout& layout);
 // rows from the top, each row `width` pixels long. Every pixel is written.
 void DecodeBmp(ByteSource& source, const BmpLayout& layout, std::uint32_t* pixels);
 
+// Decodes the picture shrunk to `width` x `height` (neither above the
+// picture's own) by area averaging, row by row as the file is read: the
+// memory it takes is that of the result and a few rows, whatever size the
+// header promises, and where a file ends early the rest costs the output
+// rows it covers, not its own. Rows from the top, as DecodeBmp gives them.
+void DecodeBmpShrunk(ByteSource& source, const BmpLayout& layout, std::int64_t width, std::int64_t height,
+                     std::uint32_t* pixels);
+
 }  // namespace marlowen

@@ -126,6 +126,11 @@ bool IsProgressive(int m)
     return m == 0xC2 || m == 0xC6 || m == 0xCA || m == 0xCE;
 }
 
+bool IsArithmetic(int m)
+{
+    return m >= 0xC9 && m <= 0xCF;
+}
+
 struct JpegComponent {
     int h = 1, v = 1;
 };
@@ -135,24 +140,34 @@ std::int64_t DivUp(std::int64_t a, std::int64_t b)
     return (a + b - 1) / b;
 }
 
-// The coefficient buffers a decoder keeps for the whole picture: for each
-// component its 8 x 8 blocks, rounded up to whole MCUs, 64 coefficients of
-// 2 bytes each.
-std::uint64_t CoefficientBytes(std::int64_t width, std::int64_t height, const std::vector<JpegComponent>& comps)
+// The 8 x 8 blocks of every component; `padded`, rounded up to whole MCUs
+// as a decoder keeps them.
+std::uint64_t Blocks(std::int64_t width, std::int64_t height, const std::vector<JpegComponent>& comps, bool padded)
 {
     int maxH = 1, maxV = 1;
     for (const JpegComponent& c : comps) {
         maxH = std::max(maxH, c.h);
         maxV = std::max(maxV, c.v);
     }
-    std::uint64_t bytes = 0;
+    std::uint64_t blocks = 0;
     for (const JpegComponent& c : comps) {
-        const std::int64_t blocksW = DivUp(DivUp(width * c.h, maxH), 8);
-        const std::int64_t blocksH = DivUp(DivUp(height * c.v, maxV), 8);
-        bytes += static_cast<std::uint64_t>(DivUp(blocksW, c.h) * c.h) *
-                 static_cast<std::uint64_t>(DivUp(blocksH, c.v) * c.v) * 128u;
+        std::int64_t blocksW = DivUp(DivUp(width * c.h, maxH), 8);
+        std::int64_t blocksH = DivUp(DivUp(height * c.v, maxV), 8);
+        if (padded) {
+            blocksW = DivUp(blocksW, c.h) * c.h;
+            blocksH = DivUp(blocksH, c.v) * c.v;
+        }
+        blocks += static_cast<std::uint64_t>(blocksW) * static_cast<std::uint64_t>(blocksH);
     }
-    return bytes;
+    return blocks;
+}
+
+// The coefficient buffers a decoder keeps for the whole picture: for each
+// component its 8 x 8 blocks, rounded up to whole MCUs, 64 coefficients of
+// 2 bytes each.
+std::uint64_t CoefficientBytes(std::int64_t width, std::int64_t height, const std::vector<JpegComponent>& comps)
+{
+    return Blocks(width, height, comps, true) * 128u;
 }
 
 // The most bytes one scan's entropy-coded data can take: every sample of
@@ -232,19 +247,33 @@ PictureHeader ReadJpeg(ByteSource& source, const PictureBudget& budget)
     // Where the bytes being skipped must end: before the first scan, the
     // budget's; in a scan's data, the most that scan can hold.
     std::uint64_t limit = budget.bytesBeforePixels;
+    bool arithmetic = false;
+    // The entropy-coded data of the scans walked through: from the end of
+    // a scan's header to the next marker that is not a restart marker.
+    std::uint64_t coded = 0, scanFrom = 0;
+    bool inData = false;
+    const auto endScan = [&](std::uint64_t at) {
+        if (inData && at > scanFrom)
+            coded += at - scanFrom;
+        inData = false;
+    };
     for (;;) {
         if (!in.SkipPastFF(limit)) {
             if (scans == 0 && in.Position() >= limit)
                 return {};  // a flood of metadata, or a hole, before the first pixel
+            endScan(in.Position());
             break;
         }
         int m = in.Byte();
         while (m == 0xFF)
             m = in.Byte();
-        if (m < 0)
+        if (m < 0) {
+            endScan(in.Position());
             break;
+        }
         if (m == 0x00 || m == 0x01 || (m >= 0xD0 && m <= 0xD7))
             continue;  // a stuffed byte, TEM or a restart marker: no segment
+        endScan(in.Position() - 2);
         if (m == 0xD8)
             return {};  // a second start of image
         if (m == 0xD9)
@@ -277,6 +306,7 @@ PictureHeader ReadJpeg(ByteSource& source, const PictureBudget& budget)
             }
             haveFrame = true;
             progressive = IsProgressive(m);
+            arithmetic = IsArithmetic(m);
             continue;
         }
         if (m == 0xE1 && scans == 0 && orientation == 0 && length >= 2 + 6) {
@@ -318,6 +348,8 @@ PictureHeader ReadJpeg(ByteSource& source, const PictureBudget& budget)
             if (scans > budget.scans)
                 break;  // too many already
             in.Skip(static_cast<std::uint64_t>(length) - 3);
+            scanFrom = in.Position();
+            inData = true;
         } else {
             in.Skip(static_cast<std::uint64_t>(length) - 2);
         }
@@ -337,6 +369,12 @@ PictureHeader ReadJpeg(ByteSource& source, const PictureBudget& budget)
     // scan at its most.
     header.decoderReadBytes = firstScanAt + budget.bytesBeforePixels / 64 +
                               static_cast<std::uint64_t>(scans) * ScanBytesBound(coefficients);
+    header.arithmetic = arithmetic;
+    if (header.wholePictureBuffered) {
+        header.codedBytes = coded;
+        if (!arithmetic)
+            header.leastCodedBits = Blocks(width, height, comps, false) * (progressive ? 1 : 2);
+    }
     return header;
 }
 
@@ -487,7 +525,16 @@ PictureBudget DefaultPictureBudget()
 bool WithinBudget(const PictureHeader& header, const PictureBudget& budget)
 {
     return header.Usable() && header.Pixels() <= budget.pixels && header.scans <= budget.scans &&
-           header.decoderBytes <= budget.bytes;
+           header.decoderBytes <= budget.bytes && HoldsItsBlocks(header, budget);
+}
+
+bool HoldsItsBlocks(const PictureHeader& header, const PictureBudget& budget)
+{
+    if (header.format != PictureFormat::Jpeg || !header.wholePictureBuffered)
+        return true;
+    if (header.arithmetic)
+        return header.decoderBytes <= budget.arithmeticBytes;
+    return header.codedBytes >= header.leastCodedBits / 8 + (header.leastCodedBits % 8 ? 1 : 0);
 }
 
 PictureHeader OtherPictureHeader(std::int64_t width, std::int64_t height)

@@ -115,6 +115,17 @@ struct PictureHeader {
     bool wholePictureBuffered = false;
     std::int32_t scans = 0;
 
+    // JPEG decoded in several scans: the bytes of entropy-coded data the
+    // walk found, and the fewest bits that can code every 8 x 8 block of
+    // the picture once (a Huffman code is at least one bit long: a block
+    // of a sequential scan takes a DC and an end-of-block code, one of a
+    // progressive file at least its first DC code). A file whose data is
+    // shorter cannot hold its pixels. An arithmetic coder can code a plain
+    // block in a small fraction of a bit, so no such bound holds for it.
+    std::uint64_t codedBytes = 0;
+    std::uint64_t leastCodedBits = 0;
+    bool arithmetic = false;
+
     // BMP: rows stored from the top down (a negative height in the file).
     bool topDown = false;
 
@@ -159,6 +170,11 @@ struct PictureBudget {
     // its tables included. A camera writes about twenty; 1024 segments of
     // the largest size hold the 64 MiB above.
     std::int32_t segmentsBeforePixels = 1024;
+    // The coefficients an arithmetic-coded JPEG may keep for the whole
+    // picture: its data says nothing of its pixels (a few bytes can code a
+    // plain 16384 x 16384 picture), so it is held to what a file that
+    // cannot be shown may cost (a 22-megapixel colour photograph).
+    std::uint64_t arithmeticBytes = std::uint64_t{64} << 20;
 };
 
 // Reads the header of a JPEG, BMP or GIF, deciding the format by the first
@@ -188,6 +204,12 @@ PictureBudget DefaultPictureBudget();
 
 // Whether a usable header keeps the budget.
 bool WithinBudget(const PictureHeader& header, const PictureBudget& budget);
+
+// Whether a JPEG that keeps the whole picture while it is decoded holds
+// data enough to code its blocks (an arithmetic-coded one: whether it keeps
+// to budget.arithmeticBytes). A file that does not costs a look at its
+// data, not the gigabyte its decoder would take for it. True for others.
+bool HoldsItsBlocks(const PictureHeader& header, const PictureBudget& budget);
 
 // The header of a picture in another format, as far as it is known: its
 // size, and the picture of that size it is decoded into.

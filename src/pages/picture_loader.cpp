@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "pages/bmp_decoder.h"
+#include "pages/decode_budget.h"
 #include "pages/gif_first_frame.h"
 #include "pages/jpeg_stream.h"
 #include "pages/picture_header.h"
@@ -121,7 +122,9 @@ public:
 
 private:
     QSize Stored() const { return QSize(static_cast<int>(header_.width), static_cast<int>(header_.height)); }
-    QImage ReadBmp();
+    // The size the decoder gives for a picture asked for at `size`.
+    QSize Decoded(QSize size) const;
+    QImage ReadBmp(QSize size);
     QImage ReadJpeg(QSize size, bool exact);
     QImage ReadWithToolkit(QSize size, bool exact);
 
@@ -175,12 +178,34 @@ QSize PictureFile::Natural() const
     return sideways_ ? Stored().transposed() : Stored();
 }
 
+QSize PictureFile::Decoded(QSize size) const
+{
+    if (!size.isValid() || size.isEmpty())
+        return Stored();
+    if (header_.format == PictureFormat::Bmp)
+        return size.boundedTo(Stored());
+    // The JPEG decoder, and the toolkit's readers that can, scale before the
+    // picture is turned upright.
+    if (header_.format == PictureFormat::Jpeg || (reader_ && reader_->supportsOption(QImageIOHandler::ScaledSize)))
+        return DctSize(Stored(), sideways_ ? size.transposed() : size);
+    return Stored();
+}
+
 QImage PictureFile::Read(QSize size, bool exact)
 {
+    // Large decodes take turns, so that all of them at once keep to the
+    // one budget, however many pages and viewers ask. A picture its header
+    // let through waits for the whole budget at the most.
+    const QSize decoded = Decoded(size);
+    const QSize out = size.isValid() ? size : Natural();
+    DecodeBudget& budget = ProgramDecodeBudget();
+    const DecodeBudget::Reservation turn = budget.Reserve(std::min(
+        budget.Bytes(), DecodeMemory(header_, static_cast<std::uint64_t>(decoded.width()) * decoded.height(),
+                                     static_cast<std::uint64_t>(out.width()) * out.height())));
     const QSize shrunk = exact ? size : QSize();
     switch (header_.format) {
     case PictureFormat::Bmp:
-        return Shrunk(ReadBmp(), shrunk);
+        return Shrunk(ReadBmp(size), shrunk);
     case PictureFormat::Gif: {
         const std::unique_ptr<GifFirstFrame> first = ComposeGifFirstFrame(path_, budget_);
         return first ? Shrunk(first->picture, shrunk) : QImage();
@@ -195,16 +220,17 @@ QImage PictureFile::Read(QSize size, bool exact)
     return {};
 }
 
-QImage PictureFile::ReadBmp()
+QImage PictureFile::ReadBmp(QSize size)
 {
     DeviceByteSource source(file_);
     BmpLayout layout;
     if (!ReadBmpLayout(source, layout) || layout.width != header_.width || layout.height != header_.height)
         return {};
-    QImage img(Stored(), QImage::Format_RGB32);
+    // Shrunk row by row as it is read: only the picture asked for is held.
+    QImage img(Decoded(size), QImage::Format_RGB32);
     if (img.isNull())
         return {};
-    DecodeBmp(source, layout, reinterpret_cast<std::uint32_t*>(img.bits()));
+    DecodeBmpShrunk(source, layout, img.width(), img.height(), reinterpret_cast<std::uint32_t*>(img.bits()));
     return img;
 }
 
@@ -222,7 +248,7 @@ QImage PictureFile::ReadJpeg(QSize size, bool exact)
     if (reader.size() != Stored())
         return {};
     if (size.isValid() && !size.isEmpty()) {
-        const QSize decode = DctSize(Stored(), sideways_ ? size.transposed() : size);
+        const QSize decode = Decoded(size);
         if (decode != Stored())
             reader.setScaledSize(decode);
     }
@@ -233,9 +259,7 @@ QImage PictureFile::ReadJpeg(QSize size, bool exact)
 QImage PictureFile::ReadWithToolkit(QSize size, bool exact)
 {
     if (size.isValid() && !size.isEmpty() && reader_->supportsOption(QImageIOHandler::ScaledSize)) {
-        // The reader scales before it turns the picture upright.
-        const QSize want = sideways_ ? size.transposed() : size;
-        const QSize decode = DctSize(Stored(), want);
+        const QSize decode = Decoded(size);
         if (decode != Stored())
             reader_->setScaledSize(decode);
     }

@@ -199,10 +199,11 @@ TEST(PictureBudget, BombsAreRefusedBeforeTheDecoderSeesThem)
     const QStringList said = DecoderMessages();
     EXPECT_TRUE(said.isEmpty()) << said.join("\n").toStdString();
     // The same bomb under the budget does reach the decoder, which finds its
-    // data missing and says so: the check above can see it.
+    // data missing and says so: the check above can see it. (A progressive
+    // one is refused for its missing data before the decoder sees it.)
     qInstallMessageHandler(KeepDecoderMessages);
     const std::string small = d.Path("small-bomb.jpg");
-    ASSERT_TRUE(phototest::WriteBytes(small, JpegBomb(2000, 2000, true)));
+    ASSERT_TRUE(phototest::WriteBytes(small, JpegBomb(2000, 2000, false)));
     EXPECT_FALSE(RenderPage(small, look).isNull());
     qInstallMessageHandler(previous);
     EXPECT_FALSE(DecoderMessages().isEmpty());
