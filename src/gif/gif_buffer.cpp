@@ -86,6 +86,28 @@ void FreeZeroedBlock(void* block, std::size_t bytes) {
     std::free(block);
 }
 
+void* GrowZeroedBlock(void* block, std::size_t oldBytes, std::size_t bytes) {
+    if (!block || bytes <= oldBytes) return block;
+#if defined(__linux__)
+    if (oldBytes >= kMapFrom) {
+        if (bytes > kLargestBlock) return nullptr;
+        // The pages move to where there is room; none are copied, and the
+        // new ones start as zero.
+        void* moved = mremap(block, MappedLength(oldBytes), MappedLength(bytes), MREMAP_MAYMOVE);
+        if (moved == MAP_FAILED) return nullptr;
+        madvise(moved, MappedLength(bytes), MADV_HUGEPAGE);
+        CountGiven(oldBytes);
+        CountTaken(bytes);
+        return moved;
+    }
+#endif
+    void* grown = AllocateZeroedBlock(bytes);
+    if (!grown) return nullptr;
+    std::memcpy(grown, block, oldBytes);
+    FreeZeroedBlock(block, oldBytes);
+    return grown;
+}
+
 GifBuffer::GifBuffer(GifBuffer&& other) noexcept
     : m_pData(std::exchange(other.m_pData, nullptr)),
       m_lSize(std::exchange(other.m_lSize, 0)),
@@ -133,15 +155,10 @@ bool GifBuffer::Grow(std::size_t size, std::size_t slack) {
         m_lSize = size;
         return true;
     }
-    void* block = AllocateZeroedBlock(bytes);
+    void* block = GrowZeroedBlock(m_pData - m_lHead, m_lCapacity, bytes);
     if (!block) return false;
-    auto* data = static_cast<std::uint8_t*>(block) + m_lHead;
-    std::memcpy(block, m_pData - m_lHead, m_lHead + std::min(m_lSize, size));
-    const std::size_t head = m_lHead;
-    Release();
-    m_pData = data;
+    m_pData = static_cast<std::uint8_t*>(block) + m_lHead;
     m_lSize = size;
-    m_lHead = head;
     m_lCapacity = bytes;
     return true;
 }

@@ -18,6 +18,10 @@ namespace marlowen {
 // cannot be had. Give it back with FreeZeroedBlock and the same size.
 void* AllocateZeroedBlock(std::size_t bytes);
 void FreeZeroedBlock(void* block, std::size_t bytes);
+// The block made `bytes` long, its first `oldBytes` bytes kept and the rest
+// zero, or null when the memory cannot be had (the block is then as it
+// was). A large block grows in place or moves without being copied.
+void* GrowZeroedBlock(void* block, std::size_t oldBytes, std::size_t bytes);
 
 // The bytes of the blocks above held right now, and the most held at once
 // since ResetZeroedBlockPeak: what decoding GIFs costs in memory, for the
