@@ -186,16 +186,16 @@ void cBmpRenderer::pvCopyRow(std::int64_t dst, std::int64_t src, std::int32_t co
     const auto bitsSize = static_cast<std::int64_t>(m_aBits ? m_aBits->size() : 0);
     const auto frameSize = static_cast<std::int64_t>(m_aFrame.size());
     if (src < 0 || dst < 0 || dst + std::int64_t{3} * count > frameSize) return;
+    if (src + count > bitsSize) {
+        // Pixels the frame's data never reached are index 0.
+        const std::int64_t held = std::max<std::int64_t>(bitsSize - src, 0);
+        pvCopyRow(dst, src, static_cast<std::int32_t>(held));
+        pvFillRow(dst + 3 * held, static_cast<std::int32_t>(count - held));
+        return;
+    }
 
     const std::int32_t transparent = m_lTransparent;
     const auto* const palette = m_aPalette.data();
-    // Pixels the frame's data never reached are index 0.
-    const std::int64_t held = std::clamp<std::int64_t>(bitsSize - src, 0, count);
-    if (held < count) {
-        pvFillRow(dst + 3 * held, static_cast<std::int32_t>(count - held));
-        if (held == 0) return;
-        count = static_cast<std::int32_t>(held);
-    }
     const std::uint8_t* in = bits + src;
     const std::uint8_t* const end = in + count;
     std::uint8_t* out = m_aFrame.data() + dst;

@@ -91,14 +91,24 @@ void* GrowZeroedBlock(void* block, std::size_t oldBytes, std::size_t bytes) {
 #if defined(__linux__)
     if (oldBytes >= kMapFrom) {
         if (bytes > kLargestBlock) return nullptr;
-        // The pages move to where there is room; none are copied, and the
-        // new ones start as zero.
-        void* moved = mremap(block, MappedLength(oldBytes), MappedLength(bytes), MREMAP_MAYMOVE);
-        if (moved == MAP_FAILED) return nullptr;
-        madvise(moved, MappedLength(bytes), MADV_HUGEPAGE);
+        if (MappedLength(bytes) == MappedLength(oldBytes)) {
+            // The block's last huge page has the room.
+            CountGiven(oldBytes);
+            CountTaken(bytes);
+            return block;
+        }
+        // The pages move to the start of a new block, on its huge-page
+        // boundary; none are copied, and the others start as zero.
+        void* grown = TakeZeroedBlock(bytes);
+        if (!grown) return nullptr;
+        if (mremap(block, MappedLength(oldBytes), MappedLength(oldBytes), MREMAP_MAYMOVE | MREMAP_FIXED, grown) ==
+            MAP_FAILED) {
+            munmap(grown, MappedLength(bytes));
+            return nullptr;
+        }
         CountGiven(oldBytes);
         CountTaken(bytes);
-        return moved;
+        return grown;
     }
 #endif
     void* grown = AllocateZeroedBlock(bytes);

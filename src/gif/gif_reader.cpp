@@ -397,6 +397,20 @@ std::int64_t cGifReader::pvBitsGrowPoint(std::int64_t room) const {
     return have >= room ? INT64_MAX : have - kBitsGrowMargin;
 }
 
+// Ends the frame's indices after `written` of them. A frame its data fill
+// keeps the byte past its end, as 0 unless the data reached it. Otherwise
+// what was not decoded is index 0 without being held (the bytes past the
+// written ones may hold an earlier frame, and string copies run on past
+// their end).
+void cGifReader::pvEndBits(std::uint8_t* bits, std::int64_t written, std::int64_t count) {
+    const std::int64_t room = count + 1;
+    if (written >= count && static_cast<std::int64_t>(m_aBits->size()) >= room) {
+        if (written < room) bits[written] = 0;
+        return;
+    }
+    m_aBits->Shorten(static_cast<std::size_t>(std::min(written, room)));
+}
+
 bool cGifReader::pvGrowBits(std::int64_t written, std::int64_t room) {
     const auto have = static_cast<std::int64_t>(m_aBits->size());
     const std::int64_t wanted = std::min(room, std::max(2 * have, written + kBitsGrowMargin));
@@ -710,9 +724,7 @@ void cGifReader::pvLzwExpandBytes(std::int64_t count) {
     }
 done:
 #undef MARLOWEN_READ_CODE
-    // What was not decoded is index 0 without being held (the bytes past j
-    // may hold an earlier frame, and string copies run on past their end).
-    m_aBits->Shorten(static_cast<std::size_t>(std::min(j, room)));
+    pvEndBits(bits, j, count);
 
     // Whole bytes read ahead are given back, so that the reader stops where
     // a byte-by-byte read would: between two codes that holds fewer than 8.
@@ -971,9 +983,7 @@ void cGifReader::pvLzwExpandAny(std::int64_t count) {
             reportAt = (static_cast<std::int64_t>(lastRow) + 10) * width;
         }
     }
-    // What was not decoded is index 0 without being held (the bytes past j
-    // may hold an earlier frame, and string copies run on past their end).
-    m_aBits->Shorten(static_cast<std::size_t>(std::min(j, room)));
+    pvEndBits(bits, j, count);
 
     // Between two codes a byte-by-byte read holds fewer than 8 bits (wide
     // codes are read byte by byte, and an overflow may leave more).

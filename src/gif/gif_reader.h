@@ -82,9 +82,9 @@ public:
     // byte a pixel and one more, those the frame's data never reached 0.
     std::vector<std::uint8_t> ImageLut() const;
     std::vector<std::uint8_t> ImageBits() const;
-    // The indices without copying, as far as the frame's data reached:
-    // the buffer is shorter than the frame when the data end early, and
-    // every pixel past its end is index 0. A frame's buffer grows as its
+    // The indices without copying: the frame's and the byte past it, or,
+    // when the frame's data end early, only as far as they reached; every
+    // pixel past the buffer's end is index 0. A frame's buffer grows as its
     // pixels come, so that a file claiming a frame larger than its data
     // costs the pixels it holds. The buffer behind ImageBitsShared() is
     // never changed while it is held: the next frame decodes into one
@@ -127,6 +127,7 @@ private:
     bool pvTakeBitsBuffer(std::size_t bytes);
     std::int64_t pvBitsGrowPoint(std::int64_t room) const;
     bool pvGrowBits(std::int64_t written, std::int64_t room);
+    void pvEndBits(std::uint8_t* bits, std::int64_t written, std::int64_t count);
     void pvLzwExpand(std::int64_t count);
     struct LzwInput;
     std::uint32_t pvLzwInputByte(LzwInput& in);
