@@ -52,8 +52,12 @@ void CompareWithPlainWalk(const std::uint8_t* data, std::size_t size) {
         if (reader.FrameIndex() != plain.FrameIndex()) Mismatch("FrameIndex", reader.FrameIndex());
         if (reader.Eof() != plain.Eof()) Mismatch("EOF", reader.FrameIndex());
         if (!moved) return;
+        // The reader holds the indices its data reached, the rest are 0.
         const auto bits = reader.ImageBitsShared();
-        if (!std::equal(bits->begin(), bits->end(), plain.Bits().begin(), plain.Bits().end()))
+        const auto& expected = plain.Bits();
+        if (bits->size() > expected.size() || !std::equal(bits->begin(), bits->end(), expected.begin()) ||
+            std::any_of(expected.begin() + static_cast<std::ptrdiff_t>(bits->size()), expected.end(),
+                        [](std::uint8_t b) { return b != 0; }))
             Mismatch("colour indices", reader.FrameIndex());
     }
 }

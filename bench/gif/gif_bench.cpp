@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -128,7 +129,7 @@ bool GiflibDecode(const Bytes& bytes, Each&& frame) {
 }
 
 // Decodes every frame with our reader; calls `frame` with each frame's
-// indices (and the byte past the frame).
+// indices as far as its data reached, and the count of its pixels.
 template <class Each>
 int OursDecode(const Bytes& bytes, Each&& frame) {
     marlowen::cGifReader reader;
@@ -136,7 +137,7 @@ int OursDecode(const Bytes& bytes, Each&& frame) {
     int frames = 0;
     while (reader.MoveNext()) {
         const auto bits = reader.ImageBitsShared();
-        frame(bits->data(), bits->size());
+        frame(bits->data(), bits->size(), static_cast<std::size_t>(reader.ImageWidth()) * reader.ImageHeight());
         ++frames;
     }
     return frames;
@@ -171,7 +172,7 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 void BM_DecodeOurs(benchmark::State& state, const Sample* sample) {
     for (auto _ : state) {
         std::size_t pixels = 0;
-        OursDecode(sample->bytes, [&](const std::uint8_t*, std::size_t n) { pixels += n; });
+        OursDecode(sample->bytes, [&](const std::uint8_t*, std::size_t, std::size_t n) { pixels += n; });
         benchmark::DoNotOptimize(pixels);
     }
 }
@@ -233,7 +234,11 @@ void BM_SingleOpen(benchmark::State& state, const Sample* sample, bool ours) {
 // Our colour indices must be giflib's before their times mean anything.
 bool SameIndicesAsGiflib(const Sample& sample) {
     std::vector<Bytes> ours;
-    OursDecode(sample.bytes, [&](const std::uint8_t* bits, std::size_t n) { ours.emplace_back(bits, bits + n - 1); });
+    // Pixels past what the data reached are index 0.
+    OursDecode(sample.bytes, [&](const std::uint8_t* bits, std::size_t held, std::size_t n) {
+        ours.emplace_back(bits, bits + std::min(held, n));
+        ours.back().resize(n, 0);
+    });
     std::size_t i = 0;
     bool same = true;
     const bool read = GiflibDecode(sample.bytes, [&](const GifByteType* bits, std::size_t n, bool interlaced) {

@@ -144,6 +144,7 @@ void cBmpRenderer::MergeCurrentImage() {
     const std::int32_t firstPass = m_oReader->IsInterlaced() ? 3 : -1;
     const std::int32_t lastPass = m_oReader->IsInterlaced() ? 0 : -1;
     if (visible.width > 0 && visible.height > 0) {
+        m_bComposingOnBlack = m_bFrameIsBlack;
         m_bFrameIsBlack = false;
         std::int64_t k = 0;
         for (std::int32_t p = firstPass; p >= lastPass; --p) {
@@ -184,7 +185,14 @@ void cBmpRenderer::pvCopyRow(std::int64_t dst, std::int64_t src, std::int32_t co
     const std::uint8_t* const bits = m_aBits ? m_aBits->data() : nullptr;
     const auto bitsSize = static_cast<std::int64_t>(m_aBits ? m_aBits->size() : 0);
     const auto frameSize = static_cast<std::int64_t>(m_aFrame.size());
-    if (src < 0 || src + count > bitsSize || dst < 0 || dst + std::int64_t{3} * count > frameSize) return;
+    if (src < 0 || dst < 0 || dst + std::int64_t{3} * count > frameSize) return;
+    if (src + count > bitsSize) {
+        // Pixels the frame's data never reached are index 0.
+        const std::int64_t held = std::max<std::int64_t>(bitsSize - src, 0);
+        pvCopyRow(dst, src, static_cast<std::int32_t>(held));
+        pvFillRow(dst + 3 * held, static_cast<std::int32_t>(count - held));
+        return;
+    }
 
     const std::int32_t transparent = m_lTransparent;
     const auto* const palette = m_aPalette.data();
@@ -202,6 +210,16 @@ void cBmpRenderer::pvCopyRow(std::int64_t dst, std::int64_t src, std::int32_t co
         if (*in == transparent) continue;
         std::memcpy(out, palette[*in].data(), 3);
     }
+}
+
+// Puts `count` pixels of index 0 on the screen at byte `dst`. Black on a
+// screen that was black before the frame leaves its pages as they are.
+void cBmpRenderer::pvFillRow(std::int64_t dst, std::int32_t count) {
+    if (m_lTransparent == 0) return;
+    const std::array<std::uint8_t, 4>& colour = m_aPalette[0];
+    if (m_bComposingOnBlack && colour[0] == 0 && colour[1] == 0 && colour[2] == 0) return;
+    std::uint8_t* out = m_aFrame.data() + dst;
+    for (std::int32_t i = 0; i < count; ++i, out += 3) std::memcpy(out, colour.data(), 3);
 }
 
 void cBmpRenderer::pvClearRectangle(const Rectangle& rect) {

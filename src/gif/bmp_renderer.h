@@ -80,6 +80,7 @@ private:
     bool pvSaveCovered(const Rectangle& rect);
     void pvPutBackCovered(const Rectangle& rect);
     void pvCopyRow(std::int64_t dst, std::int64_t src, std::int32_t count);
+    void pvFillRow(std::int64_t dst, std::int32_t count);
     void pvClearRectangle(const Rectangle& rect);
 
     std::shared_ptr<cGifReader> m_oReader;
@@ -88,6 +89,7 @@ private:
     GifBuffer m_aFrame;
     bool m_bHasFrame = false;
     bool m_bFrameIsBlack = false;  // nothing written since it was made
+    bool m_bComposingOnBlack = false;  // so it was before the frame now composed
     std::size_t m_lScreenBytes = 0;
     std::int32_t m_lScreenWidth = 0, m_lScreenHeight = 0;  // as Init found them
 

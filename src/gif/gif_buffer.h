@@ -18,6 +18,17 @@ namespace marlowen {
 // cannot be had. Give it back with FreeZeroedBlock and the same size.
 void* AllocateZeroedBlock(std::size_t bytes);
 void FreeZeroedBlock(void* block, std::size_t bytes);
+// The block made `bytes` long, its first `oldBytes` bytes kept and the rest
+// zero, or null when the memory cannot be had (the block is then as it
+// was). A large block grows in place or moves without being copied.
+void* GrowZeroedBlock(void* block, std::size_t oldBytes, std::size_t bytes);
+
+// The bytes of the blocks above held right now, and the most held at once
+// since ResetZeroedBlockPeak: what decoding GIFs costs in memory, for the
+// benchmarks and tests that watch it.
+std::size_t ZeroedBlockBytesHeld();
+std::size_t ZeroedBlockPeakBytes();
+void ResetZeroedBlockPeak();
 
 // An owned zero-filled buffer of `size()` bytes, with `head` bytes in front
 // of it and `slack` bytes after it that its user may read and write freely
@@ -39,6 +50,14 @@ public:
     // same head; its bytes then hold what they held, and the caller writes
     // every one of them.
     bool Reuse(std::size_t size, std::size_t slack, std::size_t head = 0);
+    // Makes the buffer `size` bytes long, keeping the head and the bytes it
+    // holds; bytes it did not hold are zero, or what an earlier use of the
+    // block left. Takes a larger block only when the one it has is too
+    // small. False when the memory cannot be had; the buffer is then as it
+    // was.
+    bool Grow(std::size_t size, std::size_t slack);
+    // Shortens the buffer to `size` bytes, keeping its block.
+    void Shorten(std::size_t size) { m_lSize = size < m_lSize ? size : m_lSize; }
     void Release();
 
     std::uint8_t* data() { return m_pData; }

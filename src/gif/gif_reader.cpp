@@ -56,6 +56,12 @@ constexpr std::size_t kReadBlockBytes = 64 * 1024;
 // the decoder keeps the 256 one-byte strings and room to copy the last.
 constexpr std::size_t kBitsSlack = 16;
 constexpr std::size_t kBitsHead = 256 + 16;
+// A frame's indices start in a buffer this long (or the frame's length, if
+// that is less) and grow as the decoder writes them, to twice the length
+// each time. Before each code there is room for the longest string and the
+// first byte after a clear code.
+constexpr std::size_t kFirstBitsBytes = std::size_t{64} << 10;
+constexpr std::int64_t kBitsGrowMargin = kStackLast + 3;
 
 std::int32_t LittleSigned16(const std::uint8_t* p) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
@@ -303,7 +309,7 @@ bool cGifReader::MoveNext() {
                     m_bFrameOverMemoryLimit = true;
                     break;
                 }
-                pvLzwExpand(m_aBits->data(), count);
+                pvLzwExpand(count);
                 pvSkipRestOfImageData();
                 if (ImageComplete) {
                     try {
@@ -364,8 +370,9 @@ bool cGifReader::pvStartFrame() {
 
 // The frame decodes into a buffer that nobody else holds: the current one,
 // else the spare, else a new one. A buffer taken again keeps its old bytes;
-// pvLzwExpand writes every byte of it.
+// pvLzwExpand shortens it to the bytes it writes.
 bool cGifReader::pvTakeBitsBuffer(std::size_t bytes) {
+    m_lFrameBytes = 0;
     try {
         if (!m_aBits || m_aBits.use_count() > 1) {
             if (m_aSpareBits && m_aSpareBits.use_count() == 1) {
@@ -378,7 +385,36 @@ bool cGifReader::pvTakeBitsBuffer(std::size_t bytes) {
     } catch (const std::bad_alloc&) {
         return false;
     }
-    return m_aBits->Reuse(bytes, kBitsSlack, kBitsHead);
+    if (!m_aBits->Reuse(std::min(bytes, kFirstBitsBytes), kBitsSlack, kBitsHead)) return false;
+    m_lFrameBytes = bytes;
+    return true;
+}
+
+// Where the decoder, having written that many indices, has to grow the
+// buffer before the next code; never while the buffer holds the frame.
+std::int64_t cGifReader::pvBitsGrowPoint(std::int64_t room) const {
+    const auto have = static_cast<std::int64_t>(m_aBits->size());
+    return have >= room ? INT64_MAX : have - kBitsGrowMargin;
+}
+
+// Ends the frame's indices after `written` of them. A frame its data fill
+// keeps the byte past its end, as 0 unless the data reached it. Otherwise
+// what was not decoded is index 0 without being held (the bytes past the
+// written ones may hold an earlier frame, and string copies run on past
+// their end).
+void cGifReader::pvEndBits(std::uint8_t* bits, std::int64_t written, std::int64_t count) {
+    const std::int64_t room = count + 1;
+    if (written >= count && static_cast<std::int64_t>(m_aBits->size()) >= room) {
+        if (written < room) bits[written] = 0;
+        return;
+    }
+    m_aBits->Shorten(static_cast<std::size_t>(std::min(written, room)));
+}
+
+bool cGifReader::pvGrowBits(std::int64_t written, std::int64_t room) {
+    const auto have = static_cast<std::int64_t>(m_aBits->size());
+    const std::int64_t wanted = std::min(room, std::max(2 * have, written + kBitsGrowMargin));
+    return m_aBits->Grow(static_cast<std::size_t>(wanted), kBitsSlack);
 }
 
 bool cGifReader::pvRaiseProgress(std::int32_t rows) {
@@ -459,11 +495,11 @@ std::uint32_t cGifReader::pvLzwInputByte(LzwInput& in) {
     return byte;
 }
 
-void cGifReader::pvLzwExpand(std::uint8_t* bits, std::int64_t count) {
+void cGifReader::pvLzwExpand(std::int64_t count) {
     if (m_lClearCode <= 256)
-        pvLzwExpandBytes(bits, count);
+        pvLzwExpandBytes(count);
     else
-        pvLzwExpandAny(bits, count);
+        pvLzwExpandAny(count);
 }
 
 // The decoder for a minimum code size of 8 or less, which is what GIF files
@@ -476,15 +512,17 @@ void cGifReader::pvLzwExpand(std::uint8_t* bits, std::int64_t count) {
 // string is not known in full (their chain may run through entries of an
 // earlier table) and strings longer than the decode stack go the way of
 // pvLzwExpandAny, through the decode stack.
-void cGifReader::pvLzwExpandBytes(std::uint8_t* bits, std::int64_t count) {
+void cGifReader::pvLzwExpandBytes(std::int64_t count) {
     const std::int32_t clearCode = m_lClearCode;
     const std::int32_t endCode = clearCode + 1;
     const std::int32_t initCodeSize = m_lInitCodeSize;
     std::int32_t* const prefix = m_aPrefix.data();
     std::uint8_t* const suffix = m_aSuffix.data();
 
-    // The one-byte strings, and room for a 16-byte copy from the last.
-    std::uint8_t* const base = bits - kBitsHead;
+    // The one-byte strings, and room for a 16-byte copy from the last. The
+    // buffer may move as it grows; copies are found from base.
+    std::uint8_t* bits = m_aBits->data();
+    std::uint8_t* base = bits - kBitsHead;
     for (int c = 0; c < 256; ++c) base[c] = static_cast<std::uint8_t>(c);
     std::memset(base + 256, 0, kBitsHead - 256);
 
@@ -558,10 +596,11 @@ void cGifReader::pvLzwExpandBytes(std::uint8_t* bits, std::int64_t count) {
     const std::int32_t width = ImageWidth();
     const bool reporting = static_cast<bool>(Progress) && width > 0;
     std::int64_t reportAt = reporting ? std::int64_t{10} * width : INT64_MAX;
-    // Progress is looked at whenever j gets to limit.
-    std::int64_t limit = std::min(count, reportAt);
-
     const std::int64_t room = count + 1;  // bits has indices 0 to count
+    std::int64_t growAtIndex = pvBitsGrowPoint(room);
+    // Progress and the buffer's length are looked at whenever j gets to limit.
+    std::int64_t limit = std::min({count, reportAt, growAtIndex});
+
     std::int64_t j = 0;
     std::int32_t next = clearCode + 2;
     std::int32_t old = 0;
@@ -592,7 +631,13 @@ void cGifReader::pvLzwExpandBytes(std::uint8_t* bits, std::int64_t count) {
                     reportAt = (static_cast<std::int64_t>(rows) + 10) * width;
                 }
                 if (j >= count) break;
-                limit = std::min(count, reportAt);
+                if (j >= growAtIndex) {
+                    if (!pvGrowBits(j, room)) goto done;  // as when the frame ran out of memory
+                    bits = m_aBits->data();
+                    base = bits - kBitsHead;
+                    growAtIndex = pvBitsGrowPoint(room);
+                }
+                limit = std::min({count, reportAt, growAtIndex});
             }
             MARLOWEN_READ_CODE(code);
             const std::int64_t start = j;
@@ -679,7 +724,7 @@ void cGifReader::pvLzwExpandBytes(std::uint8_t* bits, std::int64_t count) {
     }
 done:
 #undef MARLOWEN_READ_CODE
-    if (j < room) std::memset(bits + j, 0, static_cast<std::size_t>(room - j));
+    pvEndBits(bits, j, count);
 
     // Whole bytes read ahead are given back, so that the reader stops where
     // a byte-by-byte read would: between two codes that holds fewer than 8.
@@ -700,7 +745,7 @@ done:
 }
 
 // The decoder for any minimum code size, wide codes included.
-void cGifReader::pvLzwExpandAny(std::uint8_t* bits, std::int64_t count) {
+void cGifReader::pvLzwExpandAny(std::int64_t count) {
     // The bit and block state live in locals while a frame decodes; they go
     // back to the members at the end, wherever decoding stops.
     const std::int32_t clearCode = m_lClearCode;
@@ -839,9 +884,16 @@ void cGifReader::pvLzwExpandAny(std::uint8_t* bits, std::int64_t count) {
     std::uint8_t lastByte = 0;
     std::int64_t j = 0;
     const std::int64_t room = count + 1;  // bits has indices 0 to count
+    std::uint8_t* bits = m_aBits->data();
+    std::int64_t growAtIndex = pvBitsGrowPoint(room);
 
     readCode();  // the stream is expected to open with a clear code
     while (j < count) {
+        if (j >= growAtIndex) {
+            if (!pvGrowBits(j, room)) break;  // as when the frame ran out of memory
+            bits = m_aBits->data();
+            growAtIndex = pvBitsGrowPoint(room);
+        }
         const std::int32_t code = readCode();
         if (code == endCode) break;
         const std::int64_t start = j;
@@ -931,9 +983,7 @@ void cGifReader::pvLzwExpandAny(std::uint8_t* bits, std::int64_t count) {
             reportAt = (static_cast<std::int64_t>(lastRow) + 10) * width;
         }
     }
-    // What was not decoded stays 0 (the buffer may hold an earlier frame,
-    // and string copies run on past their end).
-    if (j < room) std::memset(bits + j, 0, static_cast<std::size_t>(room - j));
+    pvEndBits(bits, j, count);
 
     // Between two codes a byte-by-byte read holds fewer than 8 bits (wide
     // codes are read byte by byte, and an overflow may leave more).
@@ -983,7 +1033,9 @@ std::vector<std::uint8_t> cGifReader::ImageLut() const { return {m_aImageLut.beg
 
 std::vector<std::uint8_t> cGifReader::ImageBits() const {
     if (!m_aBits) return {};
-    return {m_aBits->begin(), m_aBits->end()};
+    std::vector<std::uint8_t> bits(std::max(m_lFrameBytes, m_aBits->size()), 0);
+    std::copy(m_aBits->begin(), m_aBits->end(), bits.begin());
+    return bits;
 }
 
 }  // namespace marlowen

@@ -78,12 +78,17 @@ public:
     std::int32_t DisposalMethod() const;
     std::int32_t DelayTime() const;  // hundredths of a second
 
-    // Copies of the current frame's colour table and colour indices.
+    // Copies of the current frame's colour table and colour indices: one
+    // byte a pixel and one more, those the frame's data never reached 0.
     std::vector<std::uint8_t> ImageLut() const;
     std::vector<std::uint8_t> ImageBits() const;
-    // The same without copying. The buffer behind ImageBitsShared() is never
-    // changed while it is held: the next frame decodes into one nobody else
-    // holds (the reader keeps two and takes turns).
+    // The indices without copying: the frame's and the byte past it, or,
+    // when the frame's data end early, only as far as they reached; every
+    // pixel past the buffer's end is index 0. A frame's buffer grows as its
+    // pixels come, so that a file claiming a frame larger than its data
+    // costs the pixels it holds. The buffer behind ImageBitsShared() is
+    // never changed while it is held: the next frame decodes into one
+    // nobody else holds (the reader keeps two and takes turns).
     const GifLut& ImageLutRef() const { return m_aImageLut; }
     std::shared_ptr<const GifBuffer> ImageBitsShared() const { return m_aBits; }
 
@@ -120,11 +125,14 @@ private:
     bool pvReadImageHeader(bool globalLutWithoutLocal);
     bool pvStartFrame();
     bool pvTakeBitsBuffer(std::size_t bytes);
-    void pvLzwExpand(std::uint8_t* bits, std::int64_t count);
+    std::int64_t pvBitsGrowPoint(std::int64_t room) const;
+    bool pvGrowBits(std::int64_t written, std::int64_t room);
+    void pvEndBits(std::uint8_t* bits, std::int64_t written, std::int64_t count);
+    void pvLzwExpand(std::int64_t count);
     struct LzwInput;
     std::uint32_t pvLzwInputByte(LzwInput& in);
-    void pvLzwExpandBytes(std::uint8_t* bits, std::int64_t count);
-    void pvLzwExpandAny(std::uint8_t* bits, std::int64_t count);
+    void pvLzwExpandBytes(std::int64_t count);
+    void pvLzwExpandAny(std::int64_t count);
     bool pvRaiseProgress(std::int32_t rows);
 
     std::int32_t pvScreenField(std::size_t offset) const;
@@ -140,6 +148,7 @@ private:
     GifLut m_aImageLut{};
     std::shared_ptr<GifBuffer> m_aBits;
     std::shared_ptr<GifBuffer> m_aSpareBits;  // the previous frame's, to decode into next
+    std::size_t m_lFrameBytes = 0;            // the current frame's pixels and one byte more
 
     // The LZW string table; never cleared, entries below a frame's first
     // free code are never read.

@@ -11,6 +11,7 @@
 #include "gif_builder.h"
 #include "gif_image.h"
 #include "gif_reader.h"
+#include "gif_test_support.h"
 
 using namespace marlowen;
 using namespace marlowen::giftest;
@@ -402,5 +403,38 @@ TEST(BmpRenderer, PicturesDrawnIntoAStoreShareItsBlockAndOutliveIt) {
         EXPECT_EQ(pictures[i].sizeInBytes(), 24);
         EXPECT_EQ(pictures[i].format(), QImage::Format_RGB32);
         EXPECT_EQ(Pixels(pictures[i]), std::vector<QRgb>(6, ToQRgb(colours[i]))) << i;
+    }
+}
+
+TEST(BmpRenderer, PixelsTheDataNeverReachedAreColourZero) {
+    // A 4 x 3 frame whose data stop after 6 pixels (1, 2, 1, 2, 1, 2): the
+    // other six are index 0, drawn as entry 0 of the frame's table, or
+    // left as the screen was when 0 is transparent. The frame comes after
+    // a white screen-filling frame, or first on the black screen.
+    struct Case {
+        Rgb zero;
+        bool afterWhite;
+        int transparent;
+        QRgb rest;
+    };
+    const QRgb black = qRgb(0, 0, 0), w = ToQRgb(kWhite);
+    const std::vector<Case> cases = {
+        {kBlue, false, -1, ToQRgb(kBlue)},  {Rgb{}, false, -1, black}, {Rgb{}, true, -1, black},
+        {kBlue, true, -1, ToQRgb(kBlue)},    {kBlue, true, 0, w},      {Rgb{}, false, 0, black},
+    };
+    for (const Case& c : cases) {
+        std::vector<Rgb> lut = kLut;
+        lut[0] = c.zero;
+        GifBuilder gif;
+        gif.Screen(4, 3, lut);
+        if (c.afterWhite) gif.Control(1, 0).Image({0, 0, 4, 3, false, {}, 3}, Bytes(12, 4));
+        gif.Control(1, 0, c.transparent).Descriptor({0, 0, 4, 3, false, {}, 3}).Byte(3);
+        gif.Raw(SubBlocks(WriteCodes(3, {8, 1, 2, 10, 10, 9}))).Trailer();
+        Composer composer(gif.bytes());
+        QImage frame = composer.Next();
+        if (c.afterWhite) frame = composer.Next();
+        const QRgb r = ToQRgb(kRed), g = ToQRgb(kGreen);
+        EXPECT_EQ(Pixels(frame), (std::vector<QRgb>{r, g, r, g, r, g, c.rest, c.rest, c.rest, c.rest, c.rest, c.rest}))
+            << c.afterWhite << " " << c.transparent;
     }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gif_buffer.h"
 #include "gif_builder.h"
 #include "gif_reader.h"
 #include "gif_test_support.h"
@@ -709,4 +710,78 @@ TEST_F(ReaderTest, IndicesHandedOutStayAsTheyWere) {
     EXPECT_EQ(Bytes(first->begin(), first->end()), (Bytes{0, 0, 0, 0, 0}));
     EXPECT_EQ(Bytes(second->begin(), second->end()), (Bytes{1, 1, 1, 1, 0}));
     EXPECT_EQ(FramePixels(reader), (Bytes{3, 3, 3, 3}));
+}
+
+namespace {
+
+// The codes of a run of colour 1 that grows by one pixel a code: the first
+// string is one pixel, every later code is the entry just made (the string
+// before and its first pixel again), so n codes give n (n + 1) / 2 pixels
+// from a few bytes a code. Ends with the end code when `ended`.
+std::vector<int> GrowingRunCodes(int minCodeSize, int codes, bool ended) {
+    const int clear = 1 << minCodeSize;
+    std::vector<int> out = {clear, 1};
+    for (int c = 0; c + 1 < codes; ++c) out.push_back(clear + 2 + c);
+    if (ended) out.push_back(clear + 1);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(ReaderTest, AFrameLargerThanItsDataCostsThePixelsItHolds) {
+    // A file of a few hundred bytes, or a few kilobytes, claiming a frame as
+    // large as the screen: the indices held follow what the data produce,
+    // however large the frame says it is.
+    struct Case {
+        int width, height, minCodeSize, codes;
+        bool ended;
+        std::size_t pixels;  // what the data produce
+        std::size_t most;    // the most the decoder may hold at once
+    };
+    const std::vector<Case> cases = {
+        // 301 codes: 45,451 pixels of 128,000,000.
+        {16000, 8000, 2, 301, true, 45451, std::size_t{1} << 20},
+        // The same cut off before its end code: it reads on into zeros.
+        {16000, 8000, 2, 301, false, 45451 + 3792, std::size_t{1} << 20},
+        // A full table of 4,090 codes: 8,366,095 pixels of 32,000,000.
+        {8000, 4000, 2, 4090, true, 8366095, std::size_t{14} << 20},
+        // Wide codes decode the same way.
+        {16000, 8000, 9, 301, true, 45451, std::size_t{1} << 20},
+    };
+    for (const Case& c : cases) {
+        GifBuilder gif;
+        gif.Screen(c.width, c.height, RampLut(4)).Descriptor({0, 0, c.width, c.height, false, {}, c.minCodeSize});
+        gif.Byte(static_cast<std::uint8_t>(c.minCodeSize));
+        gif.Raw(SubBlocks(WriteCodes(c.minCodeSize, GrowingRunCodes(c.minCodeSize, c.codes, c.ended))));
+        if (c.ended) gif.Trailer();
+        cGifReader& reader = Open(gif.bytes());
+        const std::size_t before = ZeroedBlockBytesHeld();
+        ResetZeroedBlockPeak();
+        ASSERT_TRUE(reader.MoveNext()) << c.width;
+        EXPECT_LT(ZeroedBlockPeakBytes() - before, c.most) << c.width << " " << c.codes;
+        const auto bits = reader.ImageBitsShared();
+        ASSERT_EQ(bits->size(), c.pixels) << c.width << " " << c.codes;
+        const std::size_t ones = std::min<std::size_t>(c.pixels, c.codes * (c.codes + 1) / 2);
+        EXPECT_EQ(std::count(bits->begin(), bits->begin() + static_cast<std::ptrdiff_t>(ones), 1),
+                  static_cast<std::ptrdiff_t>(ones));
+        EXPECT_EQ(std::count(bits->begin() + static_cast<std::ptrdiff_t>(ones), bits->end(), 0),
+                  static_cast<std::ptrdiff_t>(c.pixels - ones));
+    }
+}
+
+TEST_F(ReaderTest, IndicesPastTheDataAreZeroInTheCopy) {
+    // A 5 x 3 frame whose data stop after 7 pixels; its buffer was used
+    // before by a frame that filled it with 3s.
+    GifBuilder gif;
+    gif.Screen(5, 3, RampLut(4)).Image({0, 0, 5, 3, false, {}, 2}, Bytes(15, 3));
+    gif.Descriptor({0, 0, 5, 3, false, {}, 2}).Byte(2).Raw(SubBlocks(WriteCodes(2, {4, 1, 2, 6, 8, 5})));
+    gif.Image({0, 0, 5, 3, false, {}, 2}, Bytes(15, 3));
+    gif.Descriptor({0, 0, 5, 3, false, {}, 2}).Byte(2).Raw(SubBlocks(WriteCodes(2, {4, 1, 2, 6, 8, 5})));
+    cGifReader& reader = Open(gif.Trailer().bytes());
+    for (int frame = 0; frame < 2; ++frame) {
+        ASSERT_TRUE(reader.MoveNext());
+        ASSERT_TRUE(reader.MoveNext());
+        EXPECT_EQ(reader.ImageBits(), (Bytes{1, 2, 1, 2, 1, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0})) << frame;
+        EXPECT_EQ(reader.ImageBitsShared()->size(), 7u) << frame;
+    }
 }
