@@ -36,6 +36,12 @@ constexpr std::uint8_t kExtensionIntroducer = 0x21;
 constexpr std::uint8_t kTrailer = 0x3B;
 constexpr std::uint8_t kGraphicControlLabel = 0xF9;
 
+// Zero bytes between blocks are passed over, but more than this on one walk
+// (a hole in a sparse file: gigabytes that hold nothing) ends the file
+// there, so that walking it costs no more than reading this many bytes.
+// Encoders write none, or a few.
+constexpr std::uint64_t kMostPaddingBytes = std::uint64_t{4} << 20;
+
 // The string table has entries 0 to 4096.
 constexpr std::int32_t kTableLast = 4096;
 // The decode stack holds positions 0 to 4096: the longest string a table
@@ -263,6 +269,7 @@ bool cGifReader::MoveLast() {
     if (m_bBusy || m_hFile == 0) return false;
     if (m_bEOF) return true;
     BusyScope busy(m_bBusy);
+    std::uint64_t padding = 0;  // zero bytes passed over on this walk
     for (;;) {
         if (pvAtEnd()) {  // a missing trailer counts as one
             m_bEOF = true;
@@ -283,7 +290,11 @@ bool cGifReader::MoveLast() {
                 m_bEOF = true;
                 return true;
             case 0x00:
-                break;
+                if (++padding > kMostPaddingBytes) {
+                    m_bEOF = true;
+                    return true;
+                }
+                continue;
             default:  // "Unexpected image block"
                 return false;
         }
@@ -294,6 +305,7 @@ bool cGifReader::MoveNext() {
     if (m_bBusy || m_hFile == 0 || m_bEOF) return false;
     BusyScope busy(m_bBusy);
     m_bFrameOverMemoryLimit = false;
+    std::uint64_t padding = 0;  // zero bytes passed over on this walk
     for (;;) {
         if (pvAtEnd()) {  // a missing trailer counts as one
             m_bEOF = true;
@@ -330,6 +342,8 @@ bool cGifReader::MoveNext() {
                 m_bEOF = true;
                 return false;
             case 0x00:
+                if (++padding > kMostPaddingBytes)
+                    break;  // taken as the end of the file
                 continue;
             default:  // "Unexpected image block"
                 break;

@@ -193,6 +193,42 @@ TEST_F(ReaderTest, DecodesFramesAndCountsThem) {
     EXPECT_EQ(FramePixels(reader), first);
 }
 
+// Zero bytes between frames are passed over, but a hole of them (a sparse
+// file holding gigabytes of nothing) ends the file: walking it costs a
+// bounded read, not the hole's length.
+TEST(GifReaderOpen, AHoleOfZerosBetweenFramesEndsTheFile) {
+    struct Case {
+        const char* what;
+        std::uint64_t hole;
+        int frames;
+    };
+    for (const Case& c : {Case{"a few zeros", 3, 2}, Case{"a megabyte", std::uint64_t{1} << 20, 2},
+                          Case{"a hole past 4 MiB", (std::uint64_t{4} << 20) + 1, 1},
+                          Case{"a 16 GiB hole", std::uint64_t{16} << 30, 1}}) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        GifBuilder first, second;
+        first.Screen(2, 1, RampLut(4)).Image({0, 0, 2, 1, false, {}, 2}, {1, 2});
+        second.Image({0, 0, 2, 1, false, {}, 2}, {3, 3}).Trailer();
+        const std::string path = dir.Write("hole.gif", first.bytes());
+        {
+            // The hole is made by writing past the end: it takes no disk.
+            std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+            out.seekp(static_cast<std::streamoff>(first.bytes().size() + c.hole));
+            out.write(reinterpret_cast<const char*>(second.bytes().data()),
+                      static_cast<std::streamsize>(second.bytes().size()));
+        }
+        cGifReader reader;
+        ASSERT_TRUE(reader.Init(path));
+        ASSERT_TRUE(reader.MoveLast());
+        EXPECT_EQ(reader.FrameIndex() + 1, c.frames);
+        ASSERT_TRUE(reader.MoveFirst());
+        int frames = 0;
+        while (reader.MoveNext()) ++frames;
+        EXPECT_EQ(frames, c.frames);
+    }
+}
+
 TEST_F(ReaderTest, ColoursPastAFramesOwnTableAreBlack) {
     // A 256-entry global table, then frames with a local table of 4
     // entries, without one, and with one of 8 entries. Entries past a
