@@ -27,11 +27,10 @@ FolderBook::FolderBook(Program& program, Form3& setups, const std::string& folde
     setObjectName("folderBook");
     walk_->owner = this;
 
-    // Any change of the list while the walk runs is the user's.
-    const AlbumListModel* list = &app_.state.albumList;
-    watches_.push_back(connect(list, &QAbstractItemModel::rowsInserted, this, &FolderBook::Abandon));
-    watches_.push_back(connect(list, &QAbstractItemModel::rowsRemoved, this, &FolderBook::Abandon));
-    watches_.push_back(connect(list, &QAbstractItemModel::modelReset, this, &FolderBook::Abandon));
+    // Any change of the album while the walk runs is the user's. The book's
+    // own empty entry, put at the end and taken away as the setups window
+    // closes and opens, changes nothing the user made.
+    watches_.push_back(connect(&app_.state.albumList, &AlbumListModel::AlbumChanged, this, &FolderBook::Abandon));
 
     // A relative folder is taken from the current folder now: the walk's
     // thread must not depend on it.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
+#include <QPushButton>
 #include <QTimer>
 #include <condition_variable>
 #include <filesystem>
@@ -282,6 +284,72 @@ TEST(FolderBook, WhatTheUserDoesMeanwhileWins)
     ASSERT_TRUE(held.Release());
     QCoreApplication::processEvents();
     EXPECT_EQ(Names(f), (std::vector<std::string>{"entry0.bmp", "entry1.bmp", "entry2.bmp", "entry3.bmp"}));
+}
+
+// The close box: the window system's close request, which the widget gets
+// as a spontaneous close event.
+void ClickCloseBox(QWidget& w)
+{
+    ASSERT_TRUE(w.windowHandle());
+    QCloseEvent e;
+    QApplication::sendEvent(w.windowHandle(), &e);
+}
+
+// The user opens the setups window while the folder is walked, maybe adds
+// a picture of their own, and leaves it; then the walk ends. Leaving the
+// window is no change of the album: the folder's pictures come, unless the
+// user's own picture is there, which always stays.
+TEST(FolderBook, LeavingTheSetupsWindowDuringTheWalkKeepsTheFolderOrTheUsersPicture)
+{
+    enum class Leave { Ok, Esc, CloseBox };
+    const struct Case {
+        const char* what;
+        bool addOwn;
+        Leave leave;
+        std::vector<std::string> names;
+        QRgb left;  // 0: the book shows nothing yet
+        const char* counter;
+    } cases[] = {
+        {"Ok", false, Leave::Ok, {"a.bmp", "b.bmp", ""}, testing::EntryColor(7), "1/2"},
+        {"Esc", false, Leave::Esc, {"a.bmp", "b.bmp", ""}, testing::EntryColor(7), "1/2"},
+        {"the close box", false, Leave::CloseBox, {"a.bmp", "b.bmp", ""}, testing::EntryColor(7), "1/2"},
+        {"a picture added, Ok", true, Leave::Ok, {"mine.bmp", ""}, testing::EntryColor(5), "1/1"},
+        {"a picture added, Esc", true, Leave::Esc, {"mine.bmp", ""}, 0, ""},
+        {"a picture added, the close box", true, Leave::CloseBox, {"mine.bmp", ""}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramFixture f;
+        const fs::path root = f.scratch.Path("pictures");
+        WritePicture(root / "a.bmp", testing::EntryColor(7), "BMP");
+        WritePicture(root / "b.bmp", testing::EntryColor(8), "BMP");
+        const fs::path own = f.scratch.Path("own");
+        WritePicture(own / "mine.bmp", testing::EntryColor(5), "BMP");
+
+        HeldWalk held(f, root.string());
+        ASSERT_TRUE(held.WaitUntilHeld());
+        Form3& s = *f.form3;
+        s.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+        s.Form_Activate();
+        if (c.addOwn) {
+            s.SetFolder(own.string());
+            s.Command4_Click();  // "All"
+        }
+        switch (c.leave) {
+        case Leave::Ok: QTest::mouseClick(s.Command3, Qt::LeftButton); break;
+        case Leave::Esc: QTest::keyClick(&s, Qt::Key_Escape); break;
+        case Leave::CloseBox: ClickCloseBox(s); break;
+        }
+        ASSERT_FALSE(s.isVisible());
+        EXPECT_EQ(held.walk->Walking(), !c.addOwn) << "the walk did not follow what the user did";
+
+        ASSERT_TRUE(held.Release());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Names(f), c.names);
+        EXPECT_EQ(f.Counter(), c.counter);
+        EXPECT_EQ(f.LeftPageCentre(), c.left ? c.left : kBlankPage);
+    }
 }
 
 TEST(FolderBook, TheProgramMayEndWhileTheWalkRuns)
