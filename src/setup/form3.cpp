@@ -377,6 +377,7 @@ void Form3::Command3_Click()
     // counts every real entry all the same.
     List1->Model().PutTrailingEntry();
     book.SetCounter(s.CurrentIndex);
+    emit Left(true);
 }
 
 // --- Album files ----------------------------------------------------------
@@ -559,6 +560,7 @@ void Form3::HideByCloseBox()
         book->BringToFront();
         book->RecountCounter();
     }
+    emit Left(false);
 }
 
 }  // namespace marlowen
