@@ -27,11 +27,10 @@ FolderBook::FolderBook(Program& program, Form3& setups, const std::string& folde
     setObjectName("folderBook");
     walk_->owner = this;
 
-    // Any change of the list while the walk runs is the user's.
-    const AlbumListModel* list = &app_.state.albumList;
-    watches_.push_back(connect(list, &QAbstractItemModel::rowsInserted, this, &FolderBook::Abandon));
-    watches_.push_back(connect(list, &QAbstractItemModel::rowsRemoved, this, &FolderBook::Abandon));
-    watches_.push_back(connect(list, &QAbstractItemModel::modelReset, this, &FolderBook::Abandon));
+    // Any change of the album while the walk runs is the user's. The book's
+    // own empty entry, put at the end and taken away as the setups window
+    // closes and opens, changes nothing the user made.
+    watches_.push_back(connect(&app_.state.albumList, &AlbumListModel::AlbumChanged, this, &FolderBook::Abandon));
 
     // A relative folder is taken from the current folder now: the walk's
     // thread must not depend on it.
@@ -74,12 +73,25 @@ void FolderBook::Deliver(Album album)
     // An empty or unreadable folder leaves the book as an empty album does.
     if (album.Count() > 0) {
         setups_.TakeAlbum(std::move(album));
-        // The user who opened the setups window meanwhile sees the entries
-        // in its list, and shows them with "Ok".
-        if (!setups_.isVisible())
+        if (setups_.isVisible())
+            ShowOnceTheSetupsAreLeft();
+        else
             setups_.Command3_Click();
     }
     emit Finished();
+}
+
+void FolderBook::ShowOnceTheSetupsAreLeft()
+{
+    // The user who opened the setups window meanwhile sees the entries in
+    // its list. Leaving it shows them in the book: "Ok" as always, and Esc
+    // or the close box too, as long as the album is still the folder's.
+    watches_.push_back(connect(&setups_, &Form3::Left, this, [this](bool albumShown) {
+        StopWatching();
+        if (!albumShown)
+            setups_.Command3_Click();
+    }));
+    watches_.push_back(connect(&app_.state.albumList, &AlbumListModel::AlbumChanged, this, &FolderBook::StopWatching));
 }
 
 void FolderBook::Abandon()
@@ -98,6 +110,11 @@ void FolderBook::Abandon()
 void FolderBook::StopListening()
 {
     walking_ = false;
+    StopWatching();
+}
+
+void FolderBook::StopWatching()
+{
     for (const auto& watch : watches_)
         disconnect(watch);
     watches_.clear();

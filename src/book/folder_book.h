@@ -20,9 +20,12 @@ class Form3;
 // file. The album has no file: nothing is saved until the user saves it,
 // and the remembered album stays as it was.
 //
-// What the user does to the album meanwhile (opening an album, adding or
-// dropping pictures, a scan) wins: the walk stops and what it found is
-// dropped.
+// What the user does to the album meanwhile (opening an album, adding,
+// dropping or removing pictures, a scan) wins: the walk stops and what it
+// found is dropped, and the user's album stays. Opening and closing the
+// setups window, "Ok" included, changes no album: the walk goes on, and
+// its pictures come to the book, once the window is left when they come
+// while it is open.
 class FolderBook : public QObject {
     Q_OBJECT
 public:
@@ -50,7 +53,11 @@ private:
     void Deliver(Album album);
     // The user changed the album: stop, and drop what the walk finds.
     void Abandon();
+    // The album came while the setups window was open.
+    void ShowOnceTheSetupsAreLeft();
+    // The walk is over: what it found is handed over, or dropped.
     void StopListening();
+    void StopWatching();
 
     Program& app_;
     Form3& setups_;

@@ -198,15 +198,11 @@ void Form1::SetLayerMask(const QRegion& layer)
 
 void Form1::SetCounter(int index)
 {
-    const AlbumListModel& list = app_.state.albumList;
-    int total = list.ListCount();
-    // A full album has no room for the empty last entry: then every item
-    // is a real entry.
-    if (total > 0 && list.List(total - 1).empty())
-        --total;
+    const int total = app_.state.albumList.EntryCount();
     spreadShown_ = true;
     counterIndex_ = index;
-    Label3->setText(QString::number(index) + "/" + QString::number(total));
+    // An album without pictures has nothing to count.
+    Label3->setText(total > 0 ? QString::number(index) + "/" + QString::number(total) : QString());
     Label3->adjustSize();
     // The counter stands partly where the book is see-through: its digits
     // join the outline, or they would not show.
@@ -237,6 +233,19 @@ void Form1::RecountCounter()
 {
     if (spreadShown_)
         SetCounter(counterIndex_);
+}
+
+void Form1::ShowBlankPages()
+{
+    Form2& f2 = *turn_;
+    for (Canvas* page : {PagESQ, PagDIR}) {
+        page->ClearPicture();
+        page->Cls();
+    }
+    f2.StripR(PagDIR->Drawing());
+    f2.StripL(PagESQ->Drawing());
+    PagDIR->Refresh();
+    PagESQ->Refresh();
 }
 
 void Form1::RenderRightPage(int entry)

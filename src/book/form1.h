@@ -45,6 +45,7 @@ public:
     void SetCounter(int index) override;
     // The spread whose right page is CurrentIndex, with its strips ("Ok").
     void ShowSpread() override;
+    void ShowBlankPages() override;
     void BringToFront() override;
     // Once the album has grown under the book: the counter keeps the index
     // it shows and counts the new total. Nothing while no spread is shown.

@@ -366,14 +366,20 @@ void Form3::Command3_Click()
         s.CurrentIndex = 1;
 
     BookPages& book = *app_.book;
-    book.ShowSpread();
+    // An album without pictures shows blank pages and no counter, as the
+    // book of an empty folder does.
+    if (List1->Model().EntryCount() > 0)
+        book.ShowSpread();
+    else
+        book.ShowBlankPages();
     hide();
     book.BringToFront();
 
     // A full album has no room for the trailing empty entry; the counter
     // counts every real entry all the same.
-    List1->AddItem(std::string());
+    List1->Model().PutTrailingEntry();
     book.SetCounter(s.CurrentIndex);
+    emit Left(true);
 }
 
 // --- Album files ----------------------------------------------------------
@@ -420,16 +426,19 @@ void Form3::Open_Album_Click()
 
 void Form3::Save_Album_Click()
 {
+    // An album without pictures is not saved, and no file is asked for;
+    // the user learns why, as of every save that does not happen.
+    if (List1->Model().EntryCount() == 0) {
+        ShowFailure("saveFailure", "The album was not saved", "it holds no pictures: add some first");
+        return;
+    }
     const std::string path = Commondialog::ShowSaveDialog(this, "Album files|*.alb", ".alb", "Brisvane", AlbumsFolder());
     if (path.empty())
         return;
-    // Nothing is written for an empty album, and a failed write leaves the
-    // old file as it was. A user who saved must learn that the album is not
-    // safe, and why; "Last" stays as it was.
+    // A failed write leaves the old file as it was. A user who saved must
+    // learn that the album is not safe, and why; "Last" stays as it was.
     int reason = 0;
     const AlbumFileError e = WriteAlbumFile(path, app_.state.album, &reason);
-    if (e == AlbumFileError::Empty)
-        return;
     if (e != AlbumFileError::None) {
         ShowSaveFailure(path, DescribeAlbumFileError(e, reason));
         return;
@@ -545,8 +554,17 @@ void Form3::reject()
 void Form3::HideByCloseBox()
 {
     // Hiding ends a modal show; the list, the selections, the folder, the
-    // roll step and "Aspect Rate" stay as they are.
+    // roll step and "Aspect Rate" stay as they are. The book gets its empty
+    // entry back and the keyboard, as after "Ok", so that its turns, its
+    // counter and its page-number box reach every picture of the list, and
+    // the counter counts what the list now holds.
     hide();
+    List1->Model().PutTrailingEntry();
+    if (BookPages* book = app_.book) {
+        book->BringToFront();
+        book->RecountCounter();
+    }
+    emit Left(false);
 }
 
 }  // namespace marlowen

@@ -96,6 +96,11 @@ public:
     // next open dialog starts.
     const std::string& OpenAlbumFolder() const { return openAlbumFolder_; }
 
+signals:
+    // The window has been left: by "Ok", which showed the album, or by Esc
+    // or the close box, which left the book's spread as it was.
+    void Left(bool albumShown);
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;

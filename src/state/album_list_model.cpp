@@ -49,6 +49,8 @@ bool AlbumListModel::AddItem(const std::string& name, const std::string& folder)
     beginInsertRows({}, row, row);
     album_.Append(name, folder);
     endInsertRows();
+    if (!name.empty())
+        emit AlbumChanged();
     return true;
 }
 
@@ -60,7 +62,20 @@ bool AlbumListModel::AddItem(const std::string& name)
     beginInsertRows({}, row, row);
     album_.names.push_back(name);
     endInsertRows();
+    if (!name.empty())
+        emit AlbumChanged();
     return true;
+}
+
+bool AlbumListModel::HasTrailingEntry() const
+{
+    return ListCount() > 0 && album_.names.back().empty();
+}
+
+void AlbumListModel::PutTrailingEntry()
+{
+    if (!HasTrailingEntry())
+        AddItem(std::string());
 }
 
 void AlbumListModel::RemoveItem(int index)
@@ -68,6 +83,7 @@ void AlbumListModel::RemoveItem(int index)
     if (index < 0 || index >= ListCount())
         return;
     const int before = listIndex_;
+    const bool picture = !album_.names[static_cast<size_t>(index)].empty();
     beginRemoveRows({}, index, index);
     album_.names.erase(album_.names.begin() + index);
     // Views that look at the selection as the rows go read the new one.
@@ -78,6 +94,8 @@ void AlbumListModel::RemoveItem(int index)
     endRemoveRows();
     // No click either way: nobody chose an item.
     ReportListIndex(before);
+    if (picture)
+        emit AlbumChanged();
 }
 
 template <typename Change>
@@ -93,17 +111,23 @@ void AlbumListModel::Reset(Change&& change)
 
 void AlbumListModel::Clear()
 {
+    // A list that held no picture is still the same album once cleared.
+    const bool pictures = EntryCount() > 0;
     Reset([this] { album_.names.clear(); });
+    if (pictures)
+        emit AlbumChanged();
 }
 
 void AlbumListModel::ReplaceAlbum(Album album)
 {
     Reset([this, &album] { album_ = std::move(album); });
+    emit AlbumChanged();
 }
 
 void AlbumListModel::Reload()
 {
     Reset([] {});
+    emit AlbumChanged();
 }
 
 }  // namespace marlowen

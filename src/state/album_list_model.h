@@ -16,6 +16,11 @@ namespace marlowen {
 // user's choice back through SetListIndex. Each time the selection moves to
 // an item, by a view or by SetListIndex, `Click` follows (the list's click
 // event); ListIndexChanged reports every change, to -1 as well.
+//
+// AlbumChanged reports a change of the album itself: a picture added or
+// removed, the list cleared, another album put in its place. The book's
+// trailing empty entry names no picture, so putting it at the end or taking
+// it away again is no change of the album.
 class AlbumListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -35,6 +40,12 @@ public:
     // Appends a name without touching the folder table (the book's trailing
     // empty entry).
     bool AddItem(const std::string& name);
+    // Whether the list ends with the book's empty entry.
+    bool HasTrailingEntry() const;
+    // The album's own entries: the list without the book's empty entry.
+    int EntryCount() const { return ListCount() - (HasTrailingEntry() ? 1 : 0); }
+    // Puts the book's empty entry at the end unless it is there already.
+    void PutTrailingEntry();
     // Removing the selected item leaves nothing selected, without a click;
     // removing an item before it moves the selection up with its item.
     void RemoveItem(int index);
@@ -51,6 +62,7 @@ public:
 signals:
     void Click();
     void ListIndexChanged(int index);
+    void AlbumChanged();
 
 private:
     template <typename Change>

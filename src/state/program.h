@@ -24,6 +24,9 @@ public:
     // Shows the spread whose right page is `CurrentIndex` (its left page
     // `CurrentIndex` - 1) with the binding strips.
     virtual void ShowSpread() = 0;
+    // Shows both pages blank but for their binding strips: the book of an
+    // album without pictures.
+    virtual void ShowBlankPages() = 0;
 
     // Makes the book the active window, with the keyboard.
     virtual void BringToFront() = 0;

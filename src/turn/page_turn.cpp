@@ -73,7 +73,11 @@ void Form2::Command1_Click()
     ProgramState& s = app_.state;
     TurnBook& book = book_;
     AlbumListModel& list = s.albumList;
-    if (s.CurrentIndex + 2 > list.ListCount() - 1)
+    // The next spread needs a picture for its left page. Counted without
+    // the book's empty entry, so that the last picture of an odd album is
+    // reached whether that entry is there or not (a full album has no room
+    // for it).
+    if (s.CurrentIndex + 2 > list.EntryCount())
         return;
 
     // A step that fails is done once more with the fallback picture in
@@ -99,7 +103,9 @@ void Form2::Command1_Click()
         Trabalho->SetPicture(book.PagDIR->Picture());
         StripR(Trabalho->Drawing());
     });
-    step([&] { book.SetCounter(list.ListIndex()); });
+    // The index itself, which the list's selection follows: past the list
+    // there is nothing to select, but the counter still counts.
+    step([&] { book.SetCounter(s.CurrentIndex); });
     step([&] {
         // The new right page goes under the turn canvas without being shown
         // by itself: the first frame brings both to the screen together.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
+#include <QPushButton>
 #include <QTimer>
 #include <condition_variable>
 #include <filesystem>
@@ -282,6 +284,88 @@ TEST(FolderBook, WhatTheUserDoesMeanwhileWins)
     ASSERT_TRUE(held.Release());
     QCoreApplication::processEvents();
     EXPECT_EQ(Names(f), (std::vector<std::string>{"entry0.bmp", "entry1.bmp", "entry2.bmp", "entry3.bmp"}));
+}
+
+// The close box: the window system's close request, which the widget gets
+// as a spontaneous close event.
+void ClickCloseBox(QWidget& w)
+{
+    ASSERT_TRUE(w.windowHandle());
+    QCloseEvent e;
+    QApplication::sendEvent(w.windowHandle(), &e);
+}
+
+// The user opens the setups window while the folder is walked, maybe adds
+// a picture of their own, and leaves it; the walk ends before or after.
+// Leaving the window is no change of the album: the folder's pictures come
+// to the book, unless the user changed the album, whose pictures then stay.
+TEST(FolderBook, LeavingTheSetupsWindowDuringTheWalkKeepsTheFolderOrTheUsersPicture)
+{
+    enum class Leave { Ok, Esc, CloseBox };
+    enum class Change { None, AddOwn, RemoveFirst };
+    const struct Case {
+        const char* what;
+        Change change;
+        bool walkEndsFirst;  // while the window is open
+        Leave leave;
+        std::vector<std::string> names;
+        QRgb left;  // 0: the book shows no spread
+        const char* counter;
+    } cases[] = {
+        {"Ok", Change::None, false, Leave::Ok, {"a.bmp", "b.bmp", ""}, testing::EntryColor(7), "1/2"},
+        {"Esc", Change::None, false, Leave::Esc, {"a.bmp", "b.bmp", ""}, testing::EntryColor(7), "1/2"},
+        {"the close box", Change::None, false, Leave::CloseBox, {"a.bmp", "b.bmp", ""}, testing::EntryColor(7), "1/2"},
+        {"a picture added, Ok", Change::AddOwn, false, Leave::Ok, {"mine.bmp", ""}, testing::EntryColor(5), "1/1"},
+        {"a picture added, Esc", Change::AddOwn, false, Leave::Esc, {"mine.bmp", ""}, 0, ""},
+        {"a picture added, the close box", Change::AddOwn, false, Leave::CloseBox, {"mine.bmp", ""}, 0, ""},
+        {"found while open, Ok", Change::None, true, Leave::Ok, {"a.bmp", "b.bmp", ""}, testing::EntryColor(7), "1/2"},
+        {"found while open, Esc", Change::None, true, Leave::Esc, {"a.bmp", "b.bmp", ""}, testing::EntryColor(7), "1/2"},
+        {"found while open, the close box", Change::None, true, Leave::CloseBox, {"a.bmp", "b.bmp", ""},
+         testing::EntryColor(7), "1/2"},
+        {"found while open, one removed, Esc", Change::RemoveFirst, true, Leave::Esc, {"b.bmp", ""}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramFixture f;
+        const fs::path root = f.scratch.Path("pictures");
+        WritePicture(root / "a.bmp", testing::EntryColor(7), "BMP");
+        WritePicture(root / "b.bmp", testing::EntryColor(8), "BMP");
+        const fs::path own = f.scratch.Path("own");
+        WritePicture(own / "mine.bmp", testing::EntryColor(5), "BMP");
+
+        HeldWalk held(f, root.string());
+        ASSERT_TRUE(held.WaitUntilHeld());
+        Form3& s = *f.form3;
+        s.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+        s.Form_Activate();
+        if (c.walkEndsFirst) {
+            ASSERT_TRUE(held.Release());
+            QCoreApplication::processEvents();
+            ASSERT_EQ(Names(f), (std::vector<std::string>{"a.bmp", "b.bmp"})) << "the window does not list them";
+        }
+        if (c.change == Change::AddOwn) {
+            s.SetFolder(own.string());
+            s.Command4_Click();  // "All"
+        } else if (c.change == Change::RemoveFirst) {
+            s.List1->SetListIndex(0);
+            s.List1_KeyDown(46, false);
+        }
+        switch (c.leave) {
+        case Leave::Ok: QTest::mouseClick(s.Command3, Qt::LeftButton); break;
+        case Leave::Esc: QTest::keyClick(&s, Qt::Key_Escape); break;
+        case Leave::CloseBox: ClickCloseBox(s); break;
+        }
+        ASSERT_FALSE(s.isVisible());
+        if (!c.walkEndsFirst) {
+            EXPECT_EQ(held.walk->Walking(), c.change == Change::None) << "the walk did not follow what the user did";
+            ASSERT_TRUE(held.Release());
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Names(f), c.names);
+        EXPECT_EQ(f.Counter(), c.counter);
+        EXPECT_EQ(f.LeftPageCentre(), c.left ? c.left : kBlankPage);
+    }
 }
 
 TEST(FolderBook, TheProgramMayEndWhileTheWalkRuns)

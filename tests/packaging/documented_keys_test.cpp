@@ -573,7 +573,7 @@ const std::vector<Action>& Actions()
                  else
                      QTest::keyClick(u.s.List1, Qt::Key_Escape);
                  EXPECT_TRUE(WaitFor([&] { return !u.s.isVisible(); })) << closeBox;
-                 EXPECT_EQ(u.s.List1->ListCount(), 10) << closeBox;
+                 EXPECT_EQ(u.s.List1->Model().EntryCount(), 10) << closeBox;
                  EXPECT_EQ(u.s.List1->ListIndex(), 4) << closeBox;
                  EXPECT_EQ(u.f.app.state.RollStep, 12) << closeBox;
              }

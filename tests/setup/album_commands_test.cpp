@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "album/album_file.h"
+#include "platform/canvas.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
 #include "platform/settings.h"
@@ -242,6 +243,53 @@ TEST(AlbumCommands, ADamagedStartAlbumLeavesTheBookAsWithoutOne)
     }
 }
 
+// An album without pictures, opened at start or shown with "Ok", gives the
+// pages of a book without an album (as an empty folder does): blank but for
+// their strips, with no counter.
+TEST(AlbumCommands, AnAlbumWithoutPicturesShowsBlankPagesAndNoCounter)
+{
+    QImage blankLeft, blankRight;
+    {
+        ProgramFixture f;
+        WriteLastAlbum(f.scratch.Path("deleted.alb"));
+        f.StartBook();
+        blankLeft = f.form1->PagESQ->Drawing();
+        blankRight = f.form1->PagDIR->Drawing();
+    }
+    enum class Way { FileAtStart, OkAfterClear };
+    for (const Way way : {Way::FileAtStart, Way::OkAfterClear}) {
+        SCOPED_TRACE(way == Way::FileAtStart ? "an empty album file at start" : "\"Ok\" after \"Clear\"");
+        ProgramFixture f;
+        if (way == Way::FileAtStart) {
+            // The count field -1, every folder slot empty, no names.
+            std::string bytes = "\xFF\xFF";
+            bytes.append(2 * kFolderSlotCount, '\0');
+            const std::string path = f.scratch.Path("empty.alb");
+            WriteBytes(path, bytes);
+            f.app.arguments = {path};
+            f.StartBook();
+            EXPECT_FALSE(f.setupsShownModally);
+        } else {
+            f.MakeAlbum(3);
+            f.StartBook();
+            f.form3->Command3_Click();
+            ASSERT_EQ(f.LeftPageCentre(), EntryColor(0));
+            f.form3->Form_Activate();
+            f.form3->Command2_Click();  // "Clear"
+            f.form3->Command3_Click();
+        }
+        EXPECT_EQ(f.form3->List1->Model().EntryCount(), 0);
+        EXPECT_EQ(f.Counter(), "");
+        EXPECT_EQ(f.form1->PagESQ->Drawing(), blankLeft);
+        EXPECT_EQ(f.form1->PagDIR->Drawing(), blankRight);
+        // Nothing to turn to either way.
+        f.form2->Command1_Click();
+        f.form2->Command2_Click();
+        EXPECT_EQ(f.Counter(), "");
+        EXPECT_EQ(f.form1->PagDIR->Drawing(), blankRight);
+    }
+}
+
 TEST(AlbumCommands, SaveWritesTheAlbumInTheAlbumsFolderAndRemembersIt)
 {
     ProgramFixture f;
@@ -322,7 +370,8 @@ TEST(AlbumCommands, SaveThatCannotHappenWritesNothingAndKeepsTheSetting)
         const std::string answer = c.answer.empty() ? "" : f.scratch.Path(c.answer);
         ScriptedDialogs dialogs({answer});
         f.form3->Save_Album_Click();
-        EXPECT_EQ(dialogs.requests.size(), 1u) << c.what;
+        // An empty album asks for no file: there is nothing to save.
+        EXPECT_EQ(dialogs.requests.size(), c.entries == 0 ? 0u : 1u) << c.what;
         if (!answer.empty()) {
             EXPECT_FALSE(fs::exists(answer)) << c.what;
         }

@@ -1,5 +1,5 @@
-// A save from the setups window that fails tells the user why and keeps
-// "Last"; a save that succeeds, or has nothing to write, says nothing.
+// A save from the setups window that fails, or has nothing to write, tells
+// the user why and keeps "Last"; a save that succeeds says nothing.
 
 #include <gtest/gtest.h>
 
@@ -80,7 +80,7 @@ TEST(SaveFailure, AFailedSaveNamesTheReasonAndKeepsLast)
     }
 }
 
-TEST(SaveFailure, SuccessAndAnEmptyListShowNoMessage)
+TEST(SaveFailure, ASuccessfulSaveShowsNoMessage)
 {
     ProgramFixture f;
     f.MakeAlbum(2);
@@ -91,17 +91,43 @@ TEST(SaveFailure, SuccessAndAnEmptyListShowNoMessage)
     }
     EXPECT_EQ(ReadLastAlbum(), saved);
     EXPECT_TRUE(fs::exists(saved));
-
-    f.form3->List1->Clear();
-    {
-        AnswerDialogs dialogs(f.scratch.Path("empty.alb"));
-        f.form3->Save_Album_Click();
-    }
-    EXPECT_FALSE(fs::exists(f.scratch.Path("empty.alb")));
     QCoreApplication::processEvents();
     EXPECT_EQ(SaveFailureBox(*f.form3), nullptr);
     EXPECT_TRUE(f.form3->findChildren<QMessageBox*>().isEmpty());
-    EXPECT_EQ(ReadLastAlbum(), saved);
+}
+
+TEST(SaveFailure, AnAlbumWithoutPicturesIsNotSavedAndTheUserLearnsWhy)
+{
+    // Emptied by "Clear", or never filled; the book's empty entry, when the
+    // list holds it, is no picture either.
+    for (const bool trailingEntry : {false, true}) {
+        SCOPED_TRACE(trailingEntry ? "the book's empty entry only" : "an empty list");
+        ProgramFixture f;
+        f.MakeAlbum(2);
+        f.form3->List1->Clear();
+        if (trailingEntry)
+            f.form3->List1->AddItem(std::string());
+        WriteLastAlbum("/kept.alb");
+        int asked = 0;
+        Commondialog::SetRunner([&](const FileDialogRequest&) {
+            ++asked;
+            return QString::fromStdString(f.scratch.Path("empty.alb"));
+        });
+        f.form3->Save_Album_Click();
+        Commondialog::SetRunner({});
+
+        QMessageBox* box = SaveFailureBox(*f.form3);
+        ASSERT_NE(box, nullptr) << "nothing was saved, and the user was not told";
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(box, 5000));
+        EXPECT_EQ(box->windowTitle(), "Brisvane");
+        EXPECT_EQ(box->icon(), QMessageBox::Warning);
+        EXPECT_EQ(box->text().toStdString(), "The album was not saved.\n\nIt holds no pictures: add some first.");
+        EXPECT_EQ(asked, 0) << "a file was asked for, to save nothing";
+        EXPECT_FALSE(fs::exists(f.scratch.Path("empty.alb")));
+        EXPECT_EQ(ReadLastAlbum(), "/kept.alb");
+        box->button(QMessageBox::Ok)->click();
+        EXPECT_TRUE(testing::WaitFor([&] { return SaveFailureBox(*f.form3) == nullptr; }, 5000));
+    }
 }
 
 }  // namespace

@@ -413,6 +413,7 @@ TEST(Setups, CloseBoxHidesAndKeepsEverything)
 {
     ProgramFixture f;
     Form3& s = *f.form3;
+    f.StartBook();  // the book takes the keyboard back once the window is left
     f.MakeAlbum(4);
     const std::string folder = PictureFolder(f);
     WriteJpg(folder + "/a.jpg", true);
@@ -431,9 +432,14 @@ TEST(Setups, CloseBoxHidesAndKeepsEverything)
     ASSERT_TRUE(alive);
     EXPECT_FALSE(s.isVisible());
 
+    // Hidden, the list ends with the book's empty entry; back in the
+    // window, it is the same list as before.
+    EXPECT_EQ(Names(s), (std::vector<std::string>{"entry0.bmp", "entry1.bmp", "entry2.bmp", "entry3.bmp", ""}));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(f.form1.get())) << "the book did not get the keyboard back";
     s.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
-    EXPECT_EQ(s.List1->ListCount(), 4);
+    EXPECT_TRUE(testing::WaitFor([&] { return s.List1->ListCount() == 4; }))
+        << "coming back to the window left the book's empty entry in the list";
+    EXPECT_EQ(Names(s), (std::vector<std::string>{"entry0.bmp", "entry1.bmp", "entry2.bmp", "entry3.bmp"}));
     EXPECT_EQ(s.List1->ListIndex(), 2);
     EXPECT_EQ(s.Dir1->Path(), folder);
     EXPECT_EQ(SelectedFiles(*s.File1), std::vector<std::string>{"b.jpg"});
@@ -566,7 +572,8 @@ TEST(Setups, EscInAnyControlIsTheCloseBox)
     expected.modalEnded = true;
     expected.alive = true;
     expected.visible = false;
-    expected.names = {"entry0.bmp", "entry1.bmp", "entry2.bmp", "entry3.bmp"};
+    // The book's empty entry is back at the end, as after "Ok".
+    expected.names = {"entry0.bmp", "entry1.bmp", "entry2.bmp", "entry3.bmp", ""};
     expected.selected = 2;
     expected.current = 2;
     expected.files = {"b.jpg"};

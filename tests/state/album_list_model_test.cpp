@@ -32,6 +32,7 @@ public:
                          });
         QObject::connect(&model, &QAbstractItemModel::modelReset, &context_,
                          [this, &model] { lines.push_back("reset at index " + std::to_string(model.ListIndex())); });
+        QObject::connect(&model, &AlbumListModel::AlbumChanged, &context_, [this] { lines.push_back("album changed"); });
     }
     std::vector<std::string> lines;
 
@@ -77,22 +78,44 @@ TEST(AlbumListModel, EachOperationChangesTheListAndTheSelectionAndSaysSo)
         {"selecting below -1 with nothing selected", -1, [](AlbumListModel& m, Album&) { m.SetListIndex(-5); },
          {"a.jpg", "b.bmp", "c.gif", "d.jpg"}, -1, {}},
         {"adding a picture", 1, [](AlbumListModel& m, Album&) { EXPECT_TRUE(m.AddItem("e.gif", "/new/")); },
-         {"a.jpg", "b.bmp", "c.gif", "d.jpg", "e.gif"}, 1, {"insert 4-4"}},
+         {"a.jpg", "b.bmp", "c.gif", "d.jpg", "e.gif"}, 1, {"insert 4-4", "album changed"}},
         {"adding the empty entry", -1, [](AlbumListModel& m, Album&) { EXPECT_TRUE(m.AddItem("")); },
          {"a.jpg", "b.bmp", "c.gif", "d.jpg", ""}, -1, {"insert 4-4"}},
+        {"putting the empty entry back", -1, [](AlbumListModel& m, Album&) { m.PutTrailingEntry(); },
+         {"a.jpg", "b.bmp", "c.gif", "d.jpg", ""}, -1, {"insert 4-4"}},
+        {"putting the empty entry back where it is", -1,
+         [](AlbumListModel& m, Album&) {
+             m.AddItem("");
+             m.PutTrailingEntry();
+         },
+         {"a.jpg", "b.bmp", "c.gif", "d.jpg", ""}, -1, {"insert 4-4"}},
+        {"taking the empty entry away", -1,
+         [](AlbumListModel& m, Album&) {
+             m.AddItem("");
+             m.RemoveItem(4);
+         },
+         {"a.jpg", "b.bmp", "c.gif", "d.jpg"}, -1, {"insert 4-4", "remove 4-4 at index -1"}},
         {"removing the selected item", 2, [](AlbumListModel& m, Album&) { m.RemoveItem(2); },
-         {"a.jpg", "b.bmp", "d.jpg"}, -1, {"remove 2-2 at index -1", "index -1"}},
+         {"a.jpg", "b.bmp", "d.jpg"}, -1, {"remove 2-2 at index -1", "index -1", "album changed"}},
         {"removing an item before the selected one", 2, [](AlbumListModel& m, Album&) { m.RemoveItem(0); },
-         {"b.bmp", "c.gif", "d.jpg"}, 1, {"remove 0-0 at index 1", "index 1"}},
+         {"b.bmp", "c.gif", "d.jpg"}, 1, {"remove 0-0 at index 1", "index 1", "album changed"}},
         {"removing an item after the selected one", 2, [](AlbumListModel& m, Album&) { m.RemoveItem(3); },
-         {"a.jpg", "b.bmp", "c.gif"}, 2, {"remove 3-3 at index 2"}},
+         {"a.jpg", "b.bmp", "c.gif"}, 2, {"remove 3-3 at index 2", "album changed"}},
         {"removing past the end", 2, [](AlbumListModel& m, Album&) { m.RemoveItem(4); },
          {"a.jpg", "b.bmp", "c.gif", "d.jpg"}, 2, {}},
         {"removing at -1", 2, [](AlbumListModel& m, Album&) { m.RemoveItem(-1); },
          {"a.jpg", "b.bmp", "c.gif", "d.jpg"}, 2, {}},
-        {"clearing", 1, [](AlbumListModel& m, Album&) { m.Clear(); }, {}, -1, {"reset at index -1", "index -1"}},
+        {"clearing", 1, [](AlbumListModel& m, Album&) { m.Clear(); }, {}, -1,
+         {"reset at index -1", "index -1", "album changed"}},
         {"clearing with nothing selected", -1, [](AlbumListModel& m, Album&) { m.Clear(); }, {}, -1,
-         {"reset at index -1"}},
+         {"reset at index -1", "album changed"}},
+        {"clearing a list of the empty entry alone", -1,
+         [](AlbumListModel& m, Album& album) {
+             album.names = {""};
+             m.Reload();
+             m.Clear();
+         },
+         {}, -1, {"reset at index -1", "album changed", "reset at index -1"}},
         {"replacing the album", 3,
          [](AlbumListModel& m, Album&) {
              Album other;
@@ -100,14 +123,14 @@ TEST(AlbumListModel, EachOperationChangesTheListAndTheSelectionAndSaysSo)
              other.Append("y.bmp", "/y/");
              m.ReplaceAlbum(other);
          },
-         {"x.bmp", "y.bmp"}, -1, {"reset at index -1", "index -1"}},
+         {"x.bmp", "y.bmp"}, -1, {"reset at index -1", "index -1", "album changed"}},
         {"reloading names changed behind its back", 0,
          [](AlbumListModel& m, Album& album) {
              album.names.pop_back();
              album.names.push_back("z.gif");
              m.Reload();
          },
-         {"a.jpg", "b.bmp", "c.gif", "z.gif"}, -1, {"reset at index -1", "index -1"}},
+         {"a.jpg", "b.bmp", "c.gif", "z.gif"}, -1, {"reset at index -1", "index -1", "album changed"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
