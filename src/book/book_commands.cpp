@@ -182,7 +182,9 @@ bool Form1::Text1_KeyPress(int& keyAscii)
         return false;
     }
     const double v = LeadingNumber(Text1->text());
-    if (v < app_.state.albumList.ListCount() && keyAscii == 13) {
+    // Every picture's number is taken, the last of a full album too, whose
+    // list has no room for the empty entry the count would otherwise hold.
+    if (v <= app_.state.albumList.EntryCount() && keyAscii == 13) {
         keyAscii = 0;
         app_.state.CurrentIndex = static_cast<int16_t>(RoundHalfEven(v - 2));
         turn_->Command1_Click();

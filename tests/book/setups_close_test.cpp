@@ -191,6 +191,22 @@ TEST(LeavingTheSetups, AFullAlbumReachesItsLastPicture)
     EXPECT_EQ(f.app.state.CurrentIndex, kMaxEntries);
     EXPECT_EQ(f.Counter(), "32767/32767");
     EXPECT_EQ(f.LeftPageCentre(), EntryColor(1));
+
+    // The page-number box takes the last picture's number too, and no more.
+    Form1& b = *f.form1;
+    const auto type = [&b](const char* number) {
+        b.Text1->setText(number);
+        b.Text1->show();
+        int enter = 13;
+        b.Text1_KeyPress(enter);
+    };
+    f.app.state.CurrentIndex = 1;
+    type("32768");
+    EXPECT_EQ(f.app.state.CurrentIndex, 1);
+    EXPECT_FALSE(b.Text1->isHidden()) << "the box took a number past the last picture";
+    type("32767");
+    EXPECT_EQ(f.app.state.CurrentIndex, kMaxEntries) << "the box refused the last picture";
+    EXPECT_TRUE(b.Text1->isHidden());
 }
 
 }  // namespace
