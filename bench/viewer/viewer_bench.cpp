@@ -151,11 +151,7 @@ void BM_ClickToAllFrames(benchmark::State& state)
         Form4* viewer = scene.Click(first, all);
         state.SetIterationTime(all);
         state.PauseTiming();
-        double bytes = 0;
-        for (int i = 1; i <= viewer->FrameCount(); ++i)
-            if (const auto* entry = viewer->Entry(i))
-                bytes += static_cast<double>(entry->Pic.sizeInBytes());
-        perFrame = bytes / viewer->FrameCount();
+        perFrame = static_cast<double>(viewer->KeptBytes()) / viewer->FrameCount();
         residentPerFrame = (ResidentBytes() - before) / viewer->FrameCount();
         scene.Close();
         state.ResumeTiming();

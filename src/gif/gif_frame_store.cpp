@@ -1,0 +1,218 @@
+#include "gif_frame_store.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace marlowen {
+
+namespace {
+
+constexpr std::int32_t kTileWidth = 64;
+constexpr std::int32_t kTileHeight = 32;
+// What the heap and the shared count add to each block the store takes.
+constexpr std::uint64_t kBlockOverhead = 48;
+// Marks a used slot of the colour index; colours have 24 bits.
+constexpr std::uint32_t kUsed = 0x1000000u;
+
+// Blue, green, red bytes as 0xRRGGBB.
+std::uint32_t ColourAt(const std::uint8_t* bgr)
+{
+    return std::uint32_t{bgr[0]} | std::uint32_t{bgr[1]} << 8 | std::uint32_t{bgr[2]} << 16;
+}
+
+// Bytes of a tile's pixels: one a pixel with a palette, three without.
+std::size_t TileBytes(std::int32_t width, std::int32_t height, bool indexed)
+{
+    return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * (indexed ? 1 : 3);
+}
+
+}  // namespace
+
+GifFrameStore::GifFrameStore(std::uint64_t budget) : m_lBudget(budget) {}
+
+GifFrameStore::~GifFrameStore() = default;
+
+GifFrameStore::TileRect GifFrameStore::pvTile(std::size_t tile) const
+{
+    TileRect rect;
+    rect.left = static_cast<std::int32_t>(tile % m_lTilesAcross) * kTileWidth;
+    rect.top = static_cast<std::int32_t>(tile / m_lTilesAcross) * kTileHeight;
+    rect.width = std::min(kTileWidth, m_lWidth - rect.left);
+    rect.height = std::min(kTileHeight, m_lHeight - rect.top);
+    return rect;
+}
+
+bool GifFrameStore::pvSameAsBefore(const cBmpRenderer::FrameBytes& frame, const TileRect& rect) const
+{
+    const auto rowBytes = static_cast<std::size_t>(rect.width) * 3;
+    for (std::int32_t y = rect.top; y < rect.top + rect.height; ++y) {
+        const std::uint8_t* now = frame.data + y * frame.stride + std::int64_t{3} * rect.left;
+        const std::uint8_t* before = m_aBefore.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(m_lWidth) +
+                                                         static_cast<std::size_t>(rect.left)) * 3;
+        if (std::memcmp(now, before, rowBytes) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Builds the frame's tiles against `palette` (null: three bytes a pixel),
+// sharing the tiles of the frame before that did not change. False when the
+// frame has colours the palette has no room for, or memory runs out.
+bool GifFrameStore::pvBuild(const cBmpRenderer::FrameBytes& frame, const std::shared_ptr<Palette>& palette,
+                            ColourIndex* index, Frame& built, std::uint64_t& added) const
+{
+    const Frame* before = m_aFrames.empty() ? nullptr : &m_aFrames.back();
+    const bool shares = before && before->palette == palette;
+    built.palette = palette;
+    added = sizeof(Frame) + m_lTileCount * sizeof(Tile);
+    try {
+        built.tiles.assign(m_lTileCount, nullptr);
+        for (std::size_t t = 0; t < m_lTileCount; ++t) {
+            const TileRect rect = pvTile(t);
+            if (shares && pvSameAsBefore(frame, rect)) {
+                built.tiles[t] = before->tiles[t];
+                continue;
+            }
+            const std::size_t bytes = TileBytes(rect.width, rect.height, palette != nullptr);
+            std::shared_ptr<std::uint8_t[]> tile = std::make_shared_for_overwrite<std::uint8_t[]>(bytes);
+            std::uint8_t* out = tile.get();
+            for (std::int32_t y = rect.top; y < rect.top + rect.height; ++y) {
+                const std::uint8_t* in = frame.data + y * frame.stride + std::int64_t{3} * rect.left;
+                if (!palette) {
+                    std::memcpy(out, in, static_cast<std::size_t>(rect.width) * 3);
+                    out += static_cast<std::size_t>(rect.width) * 3;
+                    continue;
+                }
+                // Runs of one colour are common: look up a colour once a run.
+                std::uint32_t lastColour = ~0u;
+                std::uint8_t lastIndex = 0;
+                for (std::int32_t x = 0; x < rect.width; ++x, in += 3) {
+                    const std::uint32_t colour = ColourAt(in);
+                    if (colour != lastColour) {
+                        std::size_t slot = (colour * 2654435761u) >> 22;
+                        for (;;) {
+                            const std::uint32_t key = index->keys[slot];
+                            if (key == (colour | kUsed)) {
+                                lastIndex = index->values[slot];
+                                break;
+                            }
+                            if (key == 0) {
+                                if (palette->count == palette->colours.size())
+                                    return false;
+                                lastIndex = static_cast<std::uint8_t>(palette->count);
+                                palette->colours[palette->count++] = 0xFF000000u | colour;
+                                index->keys[slot] = colour | kUsed;
+                                index->values[slot] = lastIndex;
+                                break;
+                            }
+                            slot = (slot + 1) & (ColourIndex::kSlots - 1);
+                        }
+                        lastColour = colour;
+                    }
+                    *out++ = lastIndex;
+                }
+            }
+            built.tiles[t] = std::move(tile);
+            added += bytes + kBlockOverhead;
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool GifFrameStore::Add(const cBmpRenderer::FrameBytes& frame)
+{
+    if (!frame.data || frame.width <= 0 || frame.height <= 0 || frame.stride < std::int64_t{3} * frame.width)
+        return false;
+    const auto needed = static_cast<std::uint64_t>(frame.height - 1) * static_cast<std::uint64_t>(frame.stride) +
+                        std::uint64_t{3} * static_cast<std::uint64_t>(frame.width);
+    if (frame.size < needed)
+        return false;
+    std::uint64_t fixed = 0;  // what the first frame brings besides itself
+    if (m_aFrames.empty()) {
+        m_lWidth = frame.width;
+        m_lHeight = frame.height;
+        m_lTilesAcross = static_cast<std::size_t>((frame.width + kTileWidth - 1) / kTileWidth);
+        m_lTileCount = m_lTilesAcross * static_cast<std::size_t>((frame.height + kTileHeight - 1) / kTileHeight);
+        fixed = TileBytes(frame.width, frame.height, false) + sizeof(ColourIndex) + kBlockOverhead;
+        m_oPalette.reset();
+    } else if (frame.width != m_lWidth || frame.height != m_lHeight) {
+        return false;
+    }
+
+    // The palette of the frame before first, then one of its own, then
+    // three bytes a pixel.
+    Frame built;
+    std::uint64_t added = 0;
+    bool fresh = false;
+    bool ok = m_oPalette && pvBuild(frame, m_oPalette, m_oIndex.get(), built, added);
+    std::shared_ptr<Palette> palette;
+    std::unique_ptr<ColourIndex> index;
+    if (!ok) {
+        try {
+            palette = std::make_shared<Palette>();
+            index = std::make_unique<ColourIndex>();
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        fresh = true;
+        ok = pvBuild(frame, palette, index.get(), built, added);
+        if (ok)
+            added += sizeof(Palette) + kBlockOverhead;
+    }
+    if (!ok) {
+        fresh = true;
+        palette.reset();
+        index.reset();
+        ok = pvBuild(frame, nullptr, nullptr, built, added);
+    }
+    if (!ok || m_lBytes + fixed + added > m_lBudget)
+        return false;
+
+    try {
+        if (m_aFrames.empty())
+            m_aBefore.resize(TileBytes(frame.width, frame.height, false));
+        m_aFrames.push_back(std::move(built));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const auto rowBytes = static_cast<std::size_t>(m_lWidth) * 3;
+    for (std::int32_t y = 0; y < m_lHeight; ++y)
+        std::memcpy(m_aBefore.data() + static_cast<std::size_t>(y) * rowBytes, frame.data + y * frame.stride, rowBytes);
+    if (fresh) {
+        m_oPalette = std::move(palette);
+        if (index)
+            m_oIndex = std::move(index);
+    }
+    m_lBytes += fixed + added;
+    return true;
+}
+
+bool GifFrameStore::Draw(std::size_t index, std::uint32_t* pixels, std::size_t strideBytes) const
+{
+    if (index >= m_aFrames.size() || !pixels)
+        return false;
+    const Frame& frame = m_aFrames[index];
+    const std::size_t stride = strideBytes / sizeof(std::uint32_t);
+    for (std::size_t t = 0; t < m_lTileCount; ++t) {
+        const TileRect rect = pvTile(t);
+        const std::uint8_t* in = frame.tiles[t].get();
+        for (std::int32_t y = rect.top; y < rect.top + rect.height; ++y) {
+            std::uint32_t* out = pixels + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(rect.left);
+            if (frame.palette) {
+                const std::uint32_t* colours = frame.palette->colours.data();
+                for (std::int32_t x = 0; x < rect.width; ++x)
+                    out[x] = colours[in[x]];
+                in += rect.width;
+                continue;
+            }
+            for (std::int32_t x = 0; x < rect.width; ++x, in += 3)
+                out[x] = 0xFF000000u | std::uint32_t{in[2]} << 16 | std::uint32_t{in[1]} << 8 | in[0];
+        }
+    }
+    return true;
+}
+
+}  // namespace marlowen
