@@ -84,33 +84,23 @@ bool GifFrameStore::pvBuild(const cBmpRenderer::FrameBytes& frame, const std::sh
                     out += static_cast<std::size_t>(rect.width) * 3;
                     continue;
                 }
-                // Runs of one colour are common: look up a colour once a run.
-                std::uint32_t lastColour = ~0u;
-                std::uint8_t lastIndex = 0;
                 for (std::int32_t x = 0; x < rect.width; ++x, in += 3) {
                     const std::uint32_t colour = ColourAt(in);
-                    if (colour != lastColour) {
-                        std::size_t slot = (colour * 2654435761u) >> 22;
-                        for (;;) {
-                            const std::uint32_t key = index->keys[slot];
-                            if (key == (colour | kUsed)) {
-                                lastIndex = index->values[slot];
-                                break;
-                            }
-                            if (key == 0) {
-                                if (palette->count == palette->colours.size())
-                                    return false;
-                                lastIndex = static_cast<std::uint8_t>(palette->count);
-                                palette->colours[palette->count++] = 0xFF000000u | colour;
-                                index->keys[slot] = colour | kUsed;
-                                index->values[slot] = lastIndex;
-                                break;
-                            }
-                            slot = (slot + 1) & (ColourIndex::kSlots - 1);
+                    std::size_t slot = (colour * 2654435761u) >> 22;
+                    std::uint32_t key = index->keys[slot];
+                    while (key != (colour | kUsed)) {
+                        if (key == 0) {
+                            if (palette->count == palette->colours.size())
+                                return false;
+                            palette->colours[palette->count] = 0xFF000000u | colour;
+                            index->keys[slot] = colour | kUsed;
+                            index->values[slot] = static_cast<std::uint8_t>(palette->count++);
+                            break;
                         }
-                        lastColour = colour;
+                        slot = (slot + 1) & (ColourIndex::kSlots - 1);
+                        key = index->keys[slot];
                     }
-                    *out++ = lastIndex;
+                    *out++ = index->values[slot];
                 }
             }
             built.tiles[t] = std::move(tile);

@@ -14,6 +14,7 @@
 #include "state/program.h"
 #include "gif/bmp_renderer.h"
 #include "gif/gif_frame_store.h"
+#include "gif/gif_image.h"
 #include "gif/gif_playback.h"
 #include "gif/gif_reader.h"
 #include "pages/picture_loader.h"
@@ -287,18 +288,21 @@ bool Form4::pvLoadFrames()
         if (next.Failed() || !next.Value())
             break;
         ++i;
-        if (FrameEntry* entry = EntryAt(i)) {
-            // A frame that does not fit in the budget ends the decoding;
-            // the playback turns at the frame before it.
-            if (!pvKeepFrame(i)) {
-                full = true;
-                break;
-            }
+        FrameEntry* entry = EntryAt(i);
+        if (entry)
             entry->Delay = m_oRenderer->Reader()->DelayTime();
-        }
         m_lCurrent = i;
-        if (i == 1)
-            pvShowFrame();
+        if (i == 1) {
+            // The first frame goes on screen before it is kept.
+            auto picture = ::marlowen::Image(*m_oRenderer);
+            pvShowFrame(picture.Failed() ? nullptr : &picture.Value());
+        }
+        // A frame that does not fit in the budget ends the decoding; the
+        // playback turns at the frame before it.
+        if (entry && !pvKeepFrame(i)) {
+            full = true;
+            break;
+        }
         emit FrameDecoded(i);
         // The windows stay live while the frames are decoded.
         DoEvents();
