@@ -206,47 +206,12 @@ void BM_Viewer(benchmark::State& state, const Animation& a)
     g_measures[std::string("viewer/") + a.name] = m;
 }
 
-// Reader, renderer and the frame store, without a window.
-void BM_KeptFrames(benchmark::State& state, const Animation& a)
-{
-    Measure m;
-    for (auto _ : state) {
-        const double before = ResidentBytes();
-        const auto start = std::chrono::steady_clock::now();
-        auto reader = std::make_shared<marlowen::cGifReader>();
-        reader->Init(g_files->paths[a.name]);
-        marlowen::cBmpRenderer renderer;
-        (void)renderer.Init(reader);
-        reader->MoveLast();
-        const std::uint64_t table = static_cast<std::uint64_t>(reader->FrameIndex() + 1) * sizeof(Form4::FrameEntry);
-        (void)renderer.MoveFirst();
-        marlowen::GifFrameStore store(Budget() - table);
-        while (renderer.MoveNext().ValueOr(false)) {
-            const auto frame = renderer.CurrentFrame();
-            if (frame.Failed() || !store.Add(frame.Value()))
-                break;
-            if (store.Count() == 1) {
-                // What the viewer then shows.
-                QImage picture(store.Width(), store.Height(), QImage::Format_RGB32);
-                store.Draw(0, reinterpret_cast<std::uint32_t*>(picture.bits()),
-                           static_cast<std::size_t>(picture.bytesPerLine()));
-                benchmark::DoNotOptimize(picture.constBits());
-                m.firstFrame = Seconds(start);
-            }
-        }
-        m.allFrames = Seconds(start);
-        state.SetIterationTime(m.allFrames);
-        m.resident = ResidentBytes() - before;
-        m.kept = static_cast<double>(store.Bytes());
-        m.framesKept = static_cast<int>(store.Count());
-    }
-    g_measures[std::string("kept_frames/") + a.name] = m;
-}
-
-// The viewer's former path: a 32-bit picture a frame, drawn into one block
-// sized for every picture that fits the budget; the frames beyond it kept
-// without a picture.
-void BM_Pictures(benchmark::State& state, const Animation& a)
+// Times one way of keeping the frames of an animation, without a window.
+// `keep(renderer, frames, first, m)` gets the renderer at the file's start
+// and the count of its frames, decodes and keeps them, calls `first()` once
+// the first is ready to be shown, notes in `m` what it kept, and returns it.
+template <typename Keep>
+void TimeKeeping(benchmark::State& state, const std::string& name, const Animation& a, Keep keep)
 {
     Measure m;
     for (auto _ : state) {
@@ -259,35 +224,73 @@ void BM_Pictures(benchmark::State& state, const Animation& a)
         reader->MoveLast();
         const auto frames = static_cast<std::uint64_t>(reader->FrameIndex() + 1);
         (void)renderer.MoveFirst();
+        const std::shared_ptr<void> kept = keep(renderer, frames, [&] { m.firstFrame = Seconds(start); }, m);
+        m.allFrames = Seconds(start);
+        state.SetIterationTime(m.allFrames);
+        m.resident = ResidentBytes() - before;
+    }
+    g_measures[name + a.name] = m;
+}
+
+// Reader, renderer and the frame store.
+void BM_KeptFrames(benchmark::State& state, const Animation& a)
+{
+    TimeKeeping(state, "kept_frames/", a, [](marlowen::cBmpRenderer& renderer, std::uint64_t frames, auto first,
+                                              Measure& m) {
+        auto store = std::make_shared<marlowen::GifFrameStore>(Budget() - frames * sizeof(Form4::FrameEntry));
+        while (renderer.MoveNext().ValueOr(false)) {
+            const auto frame = renderer.CurrentFrame();
+            if (frame.Failed() || !store->Add(frame.Value()))
+                break;
+            if (store->Count() == 1) {
+                // What the viewer then shows.
+                QImage picture(store->Width(), store->Height(), QImage::Format_RGB32);
+                store->Draw(0, reinterpret_cast<std::uint32_t*>(picture.bits()),
+                            static_cast<std::size_t>(picture.bytesPerLine()));
+                benchmark::DoNotOptimize(picture.constBits());
+                first();
+            }
+        }
+        m.kept = static_cast<double>(store->Bytes());
+        m.framesKept = static_cast<int>(store->Count());
+        return std::shared_ptr<void>(store);
+    });
+}
+
+// The viewer's former path: a 32-bit picture a frame, drawn into one block
+// sized for every picture that fits the budget; the frames beyond it kept
+// without a picture.
+void BM_Pictures(benchmark::State& state, const Animation& a)
+{
+    TimeKeeping(state, "pictures/", a, [&a](marlowen::cBmpRenderer& renderer, std::uint64_t frames, auto first,
+                                            Measure& m) {
         // The former table entry: a picture and a delay.
         struct Entry {
             QImage Pic;
             std::int32_t Delay = 0;
         };
-        std::vector<Entry> table(frames);
+        auto table = std::make_shared<std::vector<Entry>>(frames);
         const std::uint64_t budget = Budget();
         std::uint64_t used = frames * sizeof(Entry);
         const std::uint64_t each = std::uint64_t{4} * static_cast<std::uint64_t>(a.width) * a.height;
-        auto pictures = marlowen::GifPictureStore::Create(a.width, a.height,
-                                                          static_cast<std::size_t>(std::min(frames, (budget - used) / each)));
+        auto pictures = marlowen::GifPictureStore::Create(
+            a.width, a.height, static_cast<std::size_t>(std::min(frames, (budget - used) / each)));
         std::size_t i = 0;
         while (renderer.MoveNext().ValueOr(false) && used + each <= budget) {
+            Entry& entry = (*table)[i];
             auto picture = marlowen::Image(renderer, pictures.get());
             if (!picture.Failed()) {
-                table[i].Pic = std::move(picture.Value());
-                used += static_cast<std::uint64_t>(table[i].Pic.sizeInBytes());
+                entry.Pic = std::move(picture.Value());
+                used += static_cast<std::uint64_t>(entry.Pic.sizeInBytes());
             }
-            table[i].Delay = reader->DelayTime();
+            entry.Delay = renderer.Reader()->DelayTime();
             if (++i == 1)
-                m.firstFrame = Seconds(start);
+                first();
         }
-        m.allFrames = Seconds(start);
-        state.SetIterationTime(m.allFrames);
-        m.resident = ResidentBytes() - before;
         m.kept = static_cast<double>(used);
         m.framesKept = static_cast<int>(i);
-    }
-    g_measures[std::string("pictures/") + a.name] = m;
+        return std::shared_ptr<void>(table);
+    });
 }
 
 void PrintSummary(const marlowen::bench::TimeKeeper& times)
