@@ -4,14 +4,18 @@
 #include <cstring>
 #include <new>
 
+#include "gif_buffer.h"
+
 namespace marlowen {
 
 namespace {
 
 constexpr std::int32_t kTileWidth = 64;
 constexpr std::int32_t kTileHeight = 32;
-// What the heap and the shared count add to each block the store takes.
-constexpr std::uint64_t kBlockOverhead = 48;
+// What the heap adds to each block the store takes from it.
+constexpr std::uint64_t kHeapOverhead = 32;
+// Tiles are taken from blocks of this size.
+constexpr std::size_t kTileBlockBytes = std::size_t{4} << 20;
 // Marks a used slot of the colour index; colours have 24 bits.
 constexpr std::uint32_t kUsed = 0x1000000u;
 
@@ -28,6 +32,40 @@ std::size_t TileBytes(std::int32_t width, std::int32_t height, bool indexed)
 }
 
 }  // namespace
+
+GifFrameStore::Blocks::~Blocks()
+{
+    Rewind({});
+}
+
+std::uint8_t* GifFrameStore::Blocks::Take(std::size_t bytes)
+{
+    if (m_aBlocks.empty() || m_aBlocks.back().bytes - m_lUsed < bytes) {
+        const std::size_t size = std::max(bytes, kTileBlockBytes);
+        try {
+            m_aBlocks.reserve(m_aBlocks.size() + 1);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        auto* data = static_cast<std::uint8_t*>(AllocateZeroedBlock(size));
+        if (!data)
+            return nullptr;
+        m_aBlocks.push_back({data, size});
+        m_lUsed = 0;
+    }
+    std::uint8_t* room = m_aBlocks.back().data + m_lUsed;
+    m_lUsed += bytes;
+    return room;
+}
+
+void GifFrameStore::Blocks::Rewind(const Mark& mark)
+{
+    while (m_aBlocks.size() > mark.blocks) {
+        FreeZeroedBlock(m_aBlocks.back().data, m_aBlocks.back().bytes);
+        m_aBlocks.pop_back();
+    }
+    m_lUsed = m_aBlocks.empty() ? 0 : mark.used;
+}
 
 GifFrameStore::GifFrameStore(std::uint64_t budget) : m_lBudget(budget) {}
 
@@ -57,15 +95,17 @@ bool GifFrameStore::pvSameAsBefore(const cBmpRenderer::FrameBytes& frame, const 
 }
 
 // Builds the frame's tiles against `palette` (null: three bytes a pixel),
-// sharing the tiles of the frame before that did not change. False when the
-// frame has colours the palette has no room for, or memory runs out.
-bool GifFrameStore::pvBuild(const cBmpRenderer::FrameBytes& frame, const std::shared_ptr<Palette>& palette,
-                            ColourIndex* index, Frame& built, std::uint64_t& added) const
+// sharing the tiles of the frame before that did not change, in at most
+// `room` bytes. Says why when it cannot: the frame has colours the palette
+// has no room for, or the bytes or the memory run out.
+GifFrameStore::Built GifFrameStore::pvBuild(const cBmpRenderer::FrameBytes& frame,
+                                            const std::shared_ptr<Palette>& palette, ColourIndex* index,
+                                            std::uint64_t room, Frame& built, std::uint64_t& added)
 {
     const Frame* before = m_aFrames.empty() ? nullptr : &m_aFrames.back();
     const bool shares = before && before->palette == palette;
     built.palette = palette;
-    added = sizeof(Frame) + m_lTileCount * sizeof(Tile);
+    added = sizeof(Frame) + m_lTileCount * sizeof(Tile) + kHeapOverhead;
     try {
         built.tiles.assign(m_lTileCount, nullptr);
         for (std::size_t t = 0; t < m_lTileCount; ++t) {
@@ -75,8 +115,12 @@ bool GifFrameStore::pvBuild(const cBmpRenderer::FrameBytes& frame, const std::sh
                 continue;
             }
             const std::size_t bytes = TileBytes(rect.width, rect.height, palette != nullptr);
-            std::shared_ptr<std::uint8_t[]> tile = std::make_shared_for_overwrite<std::uint8_t[]>(bytes);
-            std::uint8_t* out = tile.get();
+            if (added + bytes > room)
+                return Built::NoRoom;
+            std::uint8_t* const tile = m_oBlocks.Take(bytes);
+            if (!tile)
+                return Built::NoRoom;
+            std::uint8_t* out = tile;
             for (std::int32_t y = rect.top; y < rect.top + rect.height; ++y) {
                 const std::uint8_t* in = frame.data + y * frame.stride + std::int64_t{3} * rect.left;
                 if (!palette) {
@@ -91,7 +135,7 @@ bool GifFrameStore::pvBuild(const cBmpRenderer::FrameBytes& frame, const std::sh
                     while (key != (colour | kUsed)) {
                         if (key == 0) {
                             if (palette->count == palette->colours.size())
-                                return false;
+                                return Built::PaletteFull;
                             palette->colours[palette->count] = 0xFF000000u | colour;
                             index->keys[slot] = colour | kUsed;
                             index->values[slot] = static_cast<std::uint8_t>(palette->count++);
@@ -103,13 +147,13 @@ bool GifFrameStore::pvBuild(const cBmpRenderer::FrameBytes& frame, const std::sh
                     *out++ = index->values[slot];
                 }
             }
-            built.tiles[t] = std::move(tile);
-            added += bytes + kBlockOverhead;
+            built.tiles[t] = tile;
+            added += bytes;
         }
     } catch (const std::bad_alloc&) {
-        return false;
+        return Built::NoRoom;
     }
-    return true;
+    return added <= room ? Built::Yes : Built::NoRoom;
 }
 
 bool GifFrameStore::Add(const cBmpRenderer::FrameBytes& frame)
@@ -126,46 +170,57 @@ bool GifFrameStore::Add(const cBmpRenderer::FrameBytes& frame)
         m_lHeight = frame.height;
         m_lTilesAcross = static_cast<std::size_t>((frame.width + kTileWidth - 1) / kTileWidth);
         m_lTileCount = m_lTilesAcross * static_cast<std::size_t>((frame.height + kTileHeight - 1) / kTileHeight);
-        fixed = TileBytes(frame.width, frame.height, false) + sizeof(ColourIndex) + kBlockOverhead;
+        fixed = TileBytes(frame.width, frame.height, false) + sizeof(ColourIndex) + 2 * kHeapOverhead;
         m_oPalette.reset();
     } else if (frame.width != m_lWidth || frame.height != m_lHeight) {
         return false;
     }
 
+    if (m_lBytes + fixed > m_lBudget)
+        return false;
+    const std::uint64_t room = m_lBudget - m_lBytes - fixed;
+
     // The palette of the frame before first, then one of its own, then
-    // three bytes a pixel.
+    // three bytes a pixel. Each try starts from the tiles as they were.
+    const Blocks::Mark mark = m_oBlocks.Here();
     Frame built;
     std::uint64_t added = 0;
-    bool fresh = false;
-    bool ok = m_oPalette && pvBuild(frame, m_oPalette, m_oIndex.get(), built, added);
+    Built outcome = Built::PaletteFull;
+    if (m_oPalette)
+        outcome = pvBuild(frame, m_oPalette, m_oIndex.get(), room, built, added);
     std::shared_ptr<Palette> palette;
     std::unique_ptr<ColourIndex> index;
-    if (!ok) {
+    const bool fresh = outcome != Built::Yes;
+    if (outcome == Built::PaletteFull) {
+        m_oBlocks.Rewind(mark);
         try {
             palette = std::make_shared<Palette>();
             index = std::make_unique<ColourIndex>();
         } catch (const std::bad_alloc&) {
             return false;
         }
-        fresh = true;
-        ok = pvBuild(frame, palette, index.get(), built, added);
-        if (ok)
-            added += sizeof(Palette) + kBlockOverhead;
+        const std::uint64_t table = sizeof(Palette) + kHeapOverhead;
+        outcome = room < table ? Built::NoRoom : pvBuild(frame, palette, index.get(), room - table, built, added);
+        if (outcome == Built::Yes)
+            added += table;
     }
-    if (!ok) {
-        fresh = true;
+    if (outcome == Built::PaletteFull) {
+        m_oBlocks.Rewind(mark);
         palette.reset();
         index.reset();
-        ok = pvBuild(frame, nullptr, nullptr, built, added);
+        outcome = pvBuild(frame, nullptr, nullptr, room, built, added);
     }
-    if (!ok || m_lBytes + fixed + added > m_lBudget)
+    if (outcome != Built::Yes) {
+        m_oBlocks.Rewind(mark);
         return false;
+    }
 
     try {
         if (m_aFrames.empty())
             m_aBefore.resize(TileBytes(frame.width, frame.height, false));
         m_aFrames.push_back(std::move(built));
     } catch (const std::bad_alloc&) {
+        m_oBlocks.Rewind(mark);
         return false;
     }
     const auto rowBytes = static_cast<std::size_t>(m_lWidth) * 3;
@@ -188,7 +243,7 @@ bool GifFrameStore::Draw(std::size_t index, std::uint32_t* pixels, std::size_t s
     const std::size_t stride = strideBytes / sizeof(std::uint32_t);
     for (std::size_t t = 0; t < m_lTileCount; ++t) {
         const TileRect rect = pvTile(t);
-        const std::uint8_t* in = frame.tiles[t].get();
+        const std::uint8_t* in = frame.tiles[t];
         for (std::int32_t y = rect.top; y < rect.top + rect.height; ++y) {
             std::uint32_t* out = pixels + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(rect.left);
             if (frame.palette) {

@@ -66,7 +66,34 @@ private:
         std::array<std::uint8_t, kSlots> values{};
         void Clear() { keys.fill(0); }
     };
-    using Tile = std::shared_ptr<const std::uint8_t[]>;
+    // Tiles live in large blocks taken one after the other, which go only
+    // with the store: a frame is never dropped alone, so tiles need no count
+    // of their users, and the blocks take huge pages where the system has
+    // them.
+    class Blocks {
+    public:
+        Blocks() = default;
+        ~Blocks();
+        Blocks(const Blocks&) = delete;
+        Blocks& operator=(const Blocks&) = delete;
+        struct Mark {
+            std::size_t blocks = 0, used = 0;
+        };
+        // `bytes` bytes of room, or null when the memory cannot be had.
+        std::uint8_t* Take(std::size_t bytes);
+        Mark Here() const { return {m_aBlocks.size(), m_lUsed}; }
+        // Gives back all that was taken since `mark`.
+        void Rewind(const Mark& mark);
+
+    private:
+        struct Block {
+            std::uint8_t* data = nullptr;
+            std::size_t bytes = 0;
+        };
+        std::vector<Block> m_aBlocks;
+        std::size_t m_lUsed = 0;  // bytes taken of the last block
+    };
+    using Tile = const std::uint8_t*;
     struct Frame {
         std::shared_ptr<Palette> palette;  // null: three bytes a pixel
         std::vector<Tile> tiles;           // row after row of tiles
@@ -75,8 +102,9 @@ private:
         std::int32_t left = 0, top = 0, width = 0, height = 0;
     };
 
-    bool pvBuild(const cBmpRenderer::FrameBytes& frame, const std::shared_ptr<Palette>& palette, ColourIndex* index,
-                 Frame& built, std::uint64_t& added) const;
+    enum class Built { Yes, PaletteFull, NoRoom };
+    Built pvBuild(const cBmpRenderer::FrameBytes& frame, const std::shared_ptr<Palette>& palette, ColourIndex* index,
+                  std::uint64_t room, Frame& built, std::uint64_t& added);
     bool pvSameAsBefore(const cBmpRenderer::FrameBytes& frame, const TileRect& rect) const;
     TileRect pvTile(std::size_t tile) const;
 
@@ -86,6 +114,7 @@ private:
     std::int32_t m_lHeight = 0;
     std::size_t m_lTilesAcross = 0;
     std::size_t m_lTileCount = 0;
+    Blocks m_oBlocks;
     std::vector<Frame> m_aFrames;
     // The last frame kept, as its bytes came (three a pixel, rows packed):
     // tiles that did not change are found by comparing with it.
