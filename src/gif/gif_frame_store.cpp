@@ -81,7 +81,31 @@ GifFrameStore::TileRect GifFrameStore::pvTile(std::size_t tile) const
     return rect;
 }
 
-bool GifFrameStore::pvSameAsBefore(const cBmpRenderer::FrameBytes& frame, const TileRect& rect) const
+// Whether the frame's pixels in `rect` are those of the tile `before` kept
+// against `palette` (null: three bytes a pixel).
+bool GifFrameStore::pvSameAsBefore(const cBmpRenderer::FrameBytes& frame, const TileRect& rect, Tile before,
+                                   const Palette* palette) const
+{
+    const auto rowBytes = static_cast<std::size_t>(rect.width) * 3;
+    for (std::int32_t y = rect.top; y < rect.top + rect.height; ++y) {
+        const std::uint8_t* now = frame.data + y * frame.stride + std::int64_t{3} * rect.left;
+        if (!palette) {
+            if (std::memcmp(now, before, rowBytes) != 0)
+                return false;
+            before += rowBytes;
+            continue;
+        }
+        const std::uint32_t* colours = palette->colours.data();
+        for (std::int32_t x = 0; x < rect.width; ++x, now += 3)
+            if (colours[before[x]] != (0xFF000000u | ColourAt(now)))
+                return false;
+        before += rect.width;
+    }
+    return true;
+}
+
+// The same, from the bytes of the last frame kept.
+bool GifFrameStore::pvSameBytesAsBefore(const cBmpRenderer::FrameBytes& frame, const TileRect& rect) const
 {
     const auto rowBytes = static_cast<std::size_t>(rect.width) * 3;
     for (std::int32_t y = rect.top; y < rect.top + rect.height; ++y) {
@@ -110,7 +134,8 @@ GifFrameStore::Built GifFrameStore::pvBuild(const cBmpRenderer::FrameBytes& fram
         built.tiles.assign(m_lTileCount, nullptr);
         for (std::size_t t = 0; t < m_lTileCount; ++t) {
             const TileRect rect = pvTile(t);
-            if (shares && pvSameAsBefore(frame, rect)) {
+            if (shares && (m_aBefore.empty() ? pvSameAsBefore(frame, rect, before->tiles[t], palette.get())
+                                             : pvSameBytesAsBefore(frame, rect))) {
                 built.tiles[t] = before->tiles[t];
                 continue;
             }
@@ -164,16 +189,18 @@ bool GifFrameStore::Add(const cBmpRenderer::FrameBytes& frame)
                         std::uint64_t{3} * static_cast<std::uint64_t>(frame.width);
     if (frame.size < needed)
         return false;
-    std::uint64_t fixed = 0;  // what the first frame brings besides itself
+    std::uint64_t fixed = 0;  // what the first and the second frame bring besides themselves
     if (m_aFrames.empty()) {
         m_lWidth = frame.width;
         m_lHeight = frame.height;
         m_lTilesAcross = static_cast<std::size_t>((frame.width + kTileWidth - 1) / kTileWidth);
         m_lTileCount = m_lTilesAcross * static_cast<std::size_t>((frame.height + kTileHeight - 1) / kTileHeight);
-        fixed = TileBytes(frame.width, frame.height, false) + sizeof(ColourIndex) + 2 * kHeapOverhead;
+        fixed = sizeof(ColourIndex) + kHeapOverhead;
         m_oPalette.reset();
     } else if (frame.width != m_lWidth || frame.height != m_lHeight) {
         return false;
+    } else if (m_aBefore.empty()) {
+        fixed = TileBytes(frame.width, frame.height, false) + kHeapOverhead;
     }
 
     if (m_lBytes + fixed > m_lBudget)
@@ -216,16 +243,19 @@ bool GifFrameStore::Add(const cBmpRenderer::FrameBytes& frame)
     }
 
     try {
-        if (m_aFrames.empty())
+        if (!m_aFrames.empty() && m_aBefore.empty())
             m_aBefore.resize(TileBytes(frame.width, frame.height, false));
         m_aFrames.push_back(std::move(built));
     } catch (const std::bad_alloc&) {
         m_oBlocks.Rewind(mark);
         return false;
     }
-    const auto rowBytes = static_cast<std::size_t>(m_lWidth) * 3;
-    for (std::int32_t y = 0; y < m_lHeight; ++y)
-        std::memcpy(m_aBefore.data() + static_cast<std::size_t>(y) * rowBytes, frame.data + y * frame.stride, rowBytes);
+    if (!m_aBefore.empty()) {
+        const auto rowBytes = static_cast<std::size_t>(m_lWidth) * 3;
+        for (std::int32_t y = 0; y < m_lHeight; ++y)
+            std::memcpy(m_aBefore.data() + static_cast<std::size_t>(y) * rowBytes, frame.data + y * frame.stride,
+                        rowBytes);
+    }
     if (fresh) {
         m_oPalette = std::move(palette);
         if (index)

@@ -105,7 +105,9 @@ private:
     enum class Built { Yes, PaletteFull, NoRoom };
     Built pvBuild(const cBmpRenderer::FrameBytes& frame, const std::shared_ptr<Palette>& palette, ColourIndex* index,
                   std::uint64_t room, Frame& built, std::uint64_t& added);
-    bool pvSameAsBefore(const cBmpRenderer::FrameBytes& frame, const TileRect& rect) const;
+    bool pvSameAsBefore(const cBmpRenderer::FrameBytes& frame, const TileRect& rect, Tile before,
+                        const Palette* palette) const;
+    bool pvSameBytesAsBefore(const cBmpRenderer::FrameBytes& frame, const TileRect& rect) const;
     TileRect pvTile(std::size_t tile) const;
 
     std::uint64_t m_lBudget;
@@ -116,8 +118,9 @@ private:
     std::size_t m_lTileCount = 0;
     Blocks m_oBlocks;
     std::vector<Frame> m_aFrames;
-    // The last frame kept, as its bytes came (three a pixel, rows packed):
-    // tiles that did not change are found by comparing with it.
+    // The last frame kept, as its bytes came (three a pixel, rows packed),
+    // from the second frame on: tiles that did not change are found by
+    // comparing bytes. A picture of one frame never needs it.
     std::vector<std::uint8_t> m_aBefore;
     // The palette later frames go on filling, and its index.
     std::shared_ptr<Palette> m_oPalette;

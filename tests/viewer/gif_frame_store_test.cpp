@@ -136,13 +136,14 @@ TEST(GifFrameStore, AFrameOfFewColoursTakesAByteAPixelAndWhatStandsStillNothing)
         });
         ASSERT_TRUE(store.Add(Paint(w, h, frames.back()).View())) << t;
     }
-    // The first frame: a byte a pixel, besides the last frame's bytes kept
-    // for comparing (three a pixel) and the colour index.
-    EXPECT_LE(one, std::uint64_t{w} * h * (1 + 3) + 32 * 1024);
-    EXPECT_GE(one, std::uint64_t{w} * h * (1 + 3));
+    // The first frame: a byte a pixel, besides its table, the colour index
+    // and the list of its tiles.
+    EXPECT_LE(one, std::uint64_t{w} * h + 16 * 1024);
+    EXPECT_GE(one, std::uint64_t{w} * h);
     // Each later frame: at most the 3 x 3 tiles of 64 x 32 the block touches
-    // in two of its places, a byte a pixel, and the tile list.
-    EXPECT_LE(store.Bytes() - one, std::uint64_t{10} * (2 * 9 * 64 * 32 + 64 * 1024));
+    // in two of its places, a byte a pixel, and the tile list; once, the
+    // bytes of the last frame (three a pixel) to compare the next with.
+    EXPECT_LE(store.Bytes() - one, std::uint64_t{w} * h * 3 + 10 * (2 * 9 * 64 * 32 + 64 * 1024));
     for (std::size_t i = 0; i < frames.size(); ++i)
         EXPECT_EQ(Differences(store, i, frames[i]), "");
 }
