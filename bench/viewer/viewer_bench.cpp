@@ -5,7 +5,7 @@
 //    first frame of the same file (what any Qt viewer would have to do);
 //  - click to all frames: until every frame is decoded and stored and the
 //    playback has started, against Qt's reader reading every frame;
-//  - the memory each stored frame takes: picture bytes, and the growth of
+//  - the memory each stored frame takes: the bytes the viewer keeps, and the growth of
 //    the process's resident memory per frame.
 // Prints the time ratios at the end (ours / peer; below 1.0 is faster).
 //
@@ -156,7 +156,7 @@ void BM_ClickToAllFrames(benchmark::State& state)
         scene.Close();
         state.ResumeTiming();
     }
-    state.counters["picture_bytes_per_frame"] = perFrame;
+    state.counters["kept_bytes_per_frame"] = perFrame;
     state.counters["resident_bytes_per_frame"] = residentPerFrame;
 }
 

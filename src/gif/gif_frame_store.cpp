@@ -1,6 +1,7 @@
 #include "gif_frame_store.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -23,6 +24,16 @@ constexpr std::uint32_t kUsed = 0x1000000u;
 std::uint32_t ColourAt(const std::uint8_t* bgr)
 {
     return std::uint32_t{bgr[0]} | std::uint32_t{bgr[1]} << 8 | std::uint32_t{bgr[2]} << 16;
+}
+
+// The same from four bytes, the fourth of which is not the pixel's.
+std::uint32_t FourBytesColourAt(const std::uint8_t* bgr)
+{
+    if constexpr (std::endian::native != std::endian::little)
+        return ColourAt(bgr);
+    std::uint32_t word;
+    std::memcpy(&word, bgr, 4);
+    return word & 0xFFFFFFu;
 }
 
 // Bytes of a tile's pixels: one a pixel with a palette, three without.
@@ -153,23 +164,28 @@ GifFrameStore::Built GifFrameStore::pvBuild(const cBmpRenderer::FrameBytes& fram
                     out += static_cast<std::size_t>(rect.width) * 3;
                     continue;
                 }
-                for (std::int32_t x = 0; x < rect.width; ++x, in += 3) {
-                    const std::uint32_t colour = ColourAt(in);
+                // Kept in locals: the bytes written could otherwise alias them.
+                const std::int32_t width = rect.width;
+                std::uint32_t* const keys = index->keys.data();
+                std::uint8_t* const values = index->values.data();
+                for (std::int32_t x = 0; x < width; ++x, in += 3) {
+                    // All but a row's last pixel are read four bytes at once.
+                    const std::uint32_t colour = x + 1 < width ? FourBytesColourAt(in) : ColourAt(in);
                     std::size_t slot = (colour * 2654435761u) >> 22;
-                    std::uint32_t key = index->keys[slot];
+                    std::uint32_t key = keys[slot];
                     while (key != (colour | kUsed)) {
                         if (key == 0) {
                             if (palette->count == palette->colours.size())
                                 return Built::PaletteFull;
                             palette->colours[palette->count] = 0xFF000000u | colour;
-                            index->keys[slot] = colour | kUsed;
-                            index->values[slot] = static_cast<std::uint8_t>(palette->count++);
+                            keys[slot] = colour | kUsed;
+                            values[slot] = static_cast<std::uint8_t>(palette->count++);
                             break;
                         }
                         slot = (slot + 1) & (ColourIndex::kSlots - 1);
-                        key = index->keys[slot];
+                        key = keys[slot];
                     }
-                    *out++ = index->values[slot];
+                    *out++ = values[slot];
                 }
             }
             built.tiles[t] = tile;
