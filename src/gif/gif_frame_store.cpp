@@ -54,7 +54,8 @@ std::uint8_t* GifFrameStore::Blocks::Take(std::size_t bytes)
     if (m_aBlocks.empty() || m_aBlocks.back().bytes - m_lUsed < bytes) {
         const std::size_t size = std::max(bytes, kTileBlockBytes);
         try {
-            m_aBlocks.reserve(m_aBlocks.size() + 1);
+            if (m_aBlocks.size() == m_aBlocks.capacity())
+                m_aBlocks.reserve(std::max<std::size_t>(16, 2 * m_aBlocks.capacity()));
         } catch (const std::bad_alloc&) {
             return nullptr;
         }
