@@ -239,8 +239,7 @@ void BM_KeptFrames(benchmark::State& state, const Animation& a)
                                               Measure& m) {
         auto store = std::make_shared<marlowen::GifFrameStore>(Budget() - frames * sizeof(Form4::FrameEntry));
         while (renderer.MoveNext().ValueOr(false)) {
-            const auto frame = renderer.CurrentFrame();
-            if (frame.Failed() || !store->Add(frame.Value()))
+            if (!marlowen::KeepComposedFrame(*store, renderer))
                 break;
             if (store->Count() == 1) {
                 // What the viewer then shows.

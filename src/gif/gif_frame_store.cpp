@@ -6,6 +6,7 @@
 #include <new>
 
 #include "gif_buffer.h"
+#include "gif_reader.h"
 
 namespace marlowen {
 
@@ -36,10 +37,139 @@ std::uint32_t FourBytesColourAt(const std::uint8_t* bgr)
     return word & 0xFFFFFFu;
 }
 
+std::size_t FirstSlot(std::uint32_t colour)
+{
+    return (colour * 2654435761u) >> 22;
+}
+
 // Bytes of a tile's pixels: one a pixel with a palette, three without.
 std::size_t TileBytes(std::int32_t width, std::int32_t height, bool indexed)
 {
     return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * (indexed ? 1 : 3);
+}
+
+// A tile of a frame with a palette is kept in one of two forms, told by
+// its first byte:
+//  - kRawTile, then its indices, a byte a pixel;
+//  - its bits a pixel (0 to 7), with kSteps set when each code is the step
+//    from the pixel before it in the row rather than the pixel itself
+//    (rows start from 0), then the count of codes less one, the codes'
+//    values, and the codes, packed from the lowest bit, rows one after the
+//    other.
+// A tile takes the smaller form: smooth or few-coloured tiles, the most
+// of most animations, take a half or less of a byte a pixel.
+constexpr std::uint8_t kRawTile = 0x40;
+constexpr std::uint8_t kSteps = 0x80;
+constexpr std::uint8_t kBitsMask = 0x0F;
+constexpr std::size_t kMaxTilePixels = static_cast<std::size_t>(kTileWidth) * kTileHeight;
+// The largest tile kept: the raw form and its first byte.
+constexpr std::size_t kMaxTileBytes = kMaxTilePixels + 1;
+
+int BitsFor(std::size_t codes)
+{
+    int bits = 0;
+    while ((std::size_t{1} << bits) < codes)
+        ++bits;
+    return bits;
+}
+
+// Writes the indices of a tile of `width` x `height` into `out`, which has
+// room for kMaxTileBytes, and returns the bytes written.
+std::size_t EncodeTile(const std::uint8_t* indices, std::int32_t width, std::int32_t height, std::uint8_t* out)
+{
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    // Marks only, counted after: a count kept on the way would wait on
+    // each mark before it.
+    std::array<std::uint8_t, 256> isValue{}, isStep{};
+    for (std::int32_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = indices + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        std::uint8_t before = 0;
+        for (std::int32_t x = 0; x < width; ++x) {
+            const std::uint8_t value = row[x];
+            isValue[value] = 1;
+            isStep[static_cast<std::uint8_t>(value - before)] = 1;
+            before = value;
+        }
+    }
+    std::size_t values = 0, steps = 0;
+    for (std::size_t v = 0; v < 256; ++v) {
+        values += isValue[v];
+        steps += isStep[v];
+    }
+    const bool bySteps = steps < values;
+    const std::size_t codes = bySteps ? steps : values;
+    const int bits = BitsFor(codes);
+    const std::size_t packed = (pixels * static_cast<std::size_t>(bits) + 7) / 8;
+    if (bits >= 8 || 2 + codes + packed >= 1 + pixels) {
+        out[0] = kRawTile;
+        std::memcpy(out + 1, indices, pixels);
+        return 1 + pixels;
+    }
+    const std::array<std::uint8_t, 256>& used = bySteps ? isStep : isValue;
+    std::array<std::uint8_t, 256> codeOf{};
+    out[0] = static_cast<std::uint8_t>(bits | (bySteps ? kSteps : 0));
+    out[1] = static_cast<std::uint8_t>(codes - 1);
+    std::uint8_t* table = out + 2;
+    for (std::size_t v = 0, code = 0; v < 256; ++v)
+        if (used[v]) {
+            codeOf[v] = static_cast<std::uint8_t>(code);
+            table[code++] = static_cast<std::uint8_t>(v);
+        }
+    std::uint8_t* at = table + codes;
+    std::uint32_t pending = 0;
+    int pendingBits = 0;
+    for (std::int32_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = indices + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        std::uint8_t before = 0;
+        for (std::int32_t x = 0; x < width; ++x) {
+            const std::uint8_t value = row[x];
+            const std::uint8_t symbol = bySteps ? static_cast<std::uint8_t>(value - before) : value;
+            before = value;
+            pending |= std::uint32_t{codeOf[symbol]} << pendingBits;
+            pendingBits += bits;
+            if (pendingBits >= 8) {
+                *at++ = static_cast<std::uint8_t>(pending);
+                pending >>= 8;
+                pendingBits -= 8;
+            }
+        }
+    }
+    if (pendingBits > 0)
+        *at++ = static_cast<std::uint8_t>(pending);
+    return static_cast<std::size_t>(at - out);
+}
+
+// The indices of a kept tile of `width` x `height`, row after row. Returns
+// them in place for a raw tile, or in `scratch` (room for kMaxTilePixels).
+const std::uint8_t* DecodeTile(const std::uint8_t* tile, std::int32_t width, std::int32_t height,
+                               std::uint8_t* scratch)
+{
+    if (tile[0] == kRawTile)
+        return tile + 1;
+    const int bits = tile[0] & kBitsMask;
+    const bool bySteps = (tile[0] & kSteps) != 0;
+    const std::size_t codes = std::size_t{tile[1]} + 1;
+    const std::uint8_t* table = tile + 2;
+    const std::uint8_t* in = table + codes;
+    const std::uint32_t mask = (std::uint32_t{1} << bits) - 1;
+    std::uint32_t pending = 0;
+    int pendingBits = 0;
+    std::uint8_t* out = scratch;
+    for (std::int32_t y = 0; y < height; ++y) {
+        std::uint8_t value = 0;
+        for (std::int32_t x = 0; x < width; ++x) {
+            if (pendingBits < bits) {
+                pending |= std::uint32_t{*in++} << pendingBits;
+                pendingBits += 8;
+            }
+            const std::uint8_t symbol = table[pending & mask];
+            pending >>= bits;
+            pendingBits -= bits;
+            value = bySteps ? static_cast<std::uint8_t>(value + symbol) : symbol;
+            *out++ = value;
+        }
+    }
+    return scratch;
 }
 
 }  // namespace
@@ -99,6 +229,9 @@ bool GifFrameStore::pvSameAsBefore(const cBmpRenderer::FrameBytes& frame, const 
                                    const Palette* palette) const
 {
     const auto rowBytes = static_cast<std::size_t>(rect.width) * 3;
+    std::array<std::uint8_t, kMaxTilePixels> scratch;
+    if (palette)
+        before = DecodeTile(before, rect.width, rect.height, scratch.data());
     for (std::int32_t y = rect.top; y < rect.top + rect.height; ++y) {
         const std::uint8_t* now = frame.data + y * frame.stride + std::int64_t{3} * rect.left;
         if (!palette) {
@@ -142,6 +275,8 @@ GifFrameStore::Built GifFrameStore::pvBuild(const cBmpRenderer::FrameBytes& fram
     const bool shares = before && before->palette == palette;
     built.palette = palette;
     added = sizeof(Frame) + m_lTileCount * sizeof(Tile) + kHeapOverhead;
+    std::array<std::uint8_t, kMaxTilePixels> indices;
+    std::array<std::uint8_t, kMaxTileBytes> encoded;
     try {
         built.tiles.assign(m_lTileCount, nullptr);
         for (std::size_t t = 0; t < m_lTileCount; ++t) {
@@ -151,20 +286,25 @@ GifFrameStore::Built GifFrameStore::pvBuild(const cBmpRenderer::FrameBytes& fram
                 built.tiles[t] = before->tiles[t];
                 continue;
             }
-            const std::size_t bytes = TileBytes(rect.width, rect.height, palette != nullptr);
-            if (added + bytes > room)
-                return Built::NoRoom;
-            std::uint8_t* const tile = m_oBlocks.Take(bytes);
-            if (!tile)
-                return Built::NoRoom;
-            std::uint8_t* out = tile;
+            if (!palette) {
+                const std::size_t bytes = TileBytes(rect.width, rect.height, false);
+                if (added + bytes > room)
+                    return Built::NoRoom;
+                std::uint8_t* out = m_oBlocks.Take(bytes);
+                if (!out)
+                    return Built::NoRoom;
+                built.tiles[t] = out;
+                for (std::int32_t y = rect.top; y < rect.top + rect.height; ++y) {
+                    std::memcpy(out, frame.data + y * frame.stride + std::int64_t{3} * rect.left,
+                                static_cast<std::size_t>(rect.width) * 3);
+                    out += static_cast<std::size_t>(rect.width) * 3;
+                }
+                added += bytes;
+                continue;
+            }
+            std::uint8_t* out = indices.data();
             for (std::int32_t y = rect.top; y < rect.top + rect.height; ++y) {
                 const std::uint8_t* in = frame.data + y * frame.stride + std::int64_t{3} * rect.left;
-                if (!palette) {
-                    std::memcpy(out, in, static_cast<std::size_t>(rect.width) * 3);
-                    out += static_cast<std::size_t>(rect.width) * 3;
-                    continue;
-                }
                 // Kept in locals: the bytes written could otherwise alias them.
                 const std::int32_t width = rect.width;
                 std::uint32_t* const keys = index->keys.data();
@@ -172,7 +312,7 @@ GifFrameStore::Built GifFrameStore::pvBuild(const cBmpRenderer::FrameBytes& fram
                 for (std::int32_t x = 0; x < width; ++x, in += 3) {
                     // All but a row's last pixel are read four bytes at once.
                     const std::uint32_t colour = x + 1 < width ? FourBytesColourAt(in) : ColourAt(in);
-                    std::size_t slot = (colour * 2654435761u) >> 22;
+                    std::size_t slot = FirstSlot(colour);
                     std::uint32_t key = keys[slot];
                     while (key != (colour | kUsed)) {
                         if (key == 0) {
@@ -189,6 +329,13 @@ GifFrameStore::Built GifFrameStore::pvBuild(const cBmpRenderer::FrameBytes& fram
                     *out++ = values[slot];
                 }
             }
+            const std::size_t bytes = EncodeTile(indices.data(), rect.width, rect.height, encoded.data());
+            if (added + bytes > room)
+                return Built::NoRoom;
+            std::uint8_t* const tile = m_oBlocks.Take(bytes);
+            if (!tile)
+                return Built::NoRoom;
+            std::memcpy(tile, encoded.data(), bytes);
             built.tiles[t] = tile;
             added += bytes;
         }
@@ -198,7 +345,25 @@ GifFrameStore::Built GifFrameStore::pvBuild(const cBmpRenderer::FrameBytes& fram
     return added <= room ? Built::Yes : Built::NoRoom;
 }
 
-bool GifFrameStore::Add(const cBmpRenderer::FrameBytes& frame)
+// Puts the colours of `table` (red, green, blue bytes) into an empty
+// palette in their order, each once.
+void GifFrameStore::pvSeed(Palette& palette, ColourIndex& index, const std::uint8_t* table, std::size_t entries)
+{
+    for (std::size_t e = 0; e < std::min<std::size_t>(entries, 256); ++e) {
+        const std::uint8_t* rgb = table + 3 * e;
+        const std::uint32_t colour = std::uint32_t{rgb[0]} << 16 | std::uint32_t{rgb[1]} << 8 | rgb[2];
+        std::size_t slot = FirstSlot(colour);
+        while (index.keys[slot] != 0 && index.keys[slot] != (colour | kUsed))
+            slot = (slot + 1) & (ColourIndex::kSlots - 1);
+        if (index.keys[slot] != 0)
+            continue;
+        index.keys[slot] = colour | kUsed;
+        index.values[slot] = static_cast<std::uint8_t>(palette.count);
+        palette.colours[palette.count++] = 0xFF000000u | colour;
+    }
+}
+
+bool GifFrameStore::Add(const cBmpRenderer::FrameBytes& frame, const std::uint8_t* table, std::size_t entries)
 {
     if (!frame.data || frame.width <= 0 || frame.height <= 0 || frame.stride < std::int64_t{3} * frame.width)
         return false;
@@ -235,7 +400,13 @@ bool GifFrameStore::Add(const cBmpRenderer::FrameBytes& frame)
     std::shared_ptr<Palette> palette;
     std::unique_ptr<ColourIndex> index;
     const bool fresh = outcome != Built::Yes;
-    if (outcome == Built::PaletteFull) {
+    // A palette of its own starts in the order of the frame's colour table,
+    // so that neighbouring pixels of a smooth picture take neighbouring
+    // indices, as the file's encoder laid them out; failing that, with the
+    // frame's colours alone.
+    for (const bool seeded : {true, false}) {
+        if (outcome != Built::PaletteFull || (seeded && (!table || entries == 0)))
+            continue;
         m_oBlocks.Rewind(mark);
         try {
             palette = std::make_shared<Palette>();
@@ -243,10 +414,13 @@ bool GifFrameStore::Add(const cBmpRenderer::FrameBytes& frame)
         } catch (const std::bad_alloc&) {
             return false;
         }
-        const std::uint64_t table = sizeof(Palette) + kHeapOverhead;
-        outcome = room < table ? Built::NoRoom : pvBuild(frame, palette, index.get(), room - table, built, added);
+        if (seeded)
+            pvSeed(*palette, *index, table, entries);
+        const std::uint64_t tableBytes = sizeof(Palette) + kHeapOverhead;
+        outcome = room < tableBytes ? Built::NoRoom
+                                    : pvBuild(frame, palette, index.get(), room - tableBytes, built, added);
         if (outcome == Built::Yes)
-            added += table;
+            added += tableBytes;
     }
     if (outcome == Built::PaletteFull) {
         m_oBlocks.Rewind(mark);
@@ -288,9 +462,12 @@ bool GifFrameStore::Draw(std::size_t index, std::uint32_t* pixels, std::size_t s
         return false;
     const Frame& frame = m_aFrames[index];
     const std::size_t stride = strideBytes / sizeof(std::uint32_t);
+    std::array<std::uint8_t, kMaxTilePixels> scratch;
     for (std::size_t t = 0; t < m_lTileCount; ++t) {
         const TileRect rect = pvTile(t);
         const std::uint8_t* in = frame.tiles[t];
+        if (frame.palette)
+            in = DecodeTile(in, rect.width, rect.height, scratch.data());
         for (std::int32_t y = rect.top; y < rect.top + rect.height; ++y) {
             std::uint32_t* out = pixels + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(rect.left);
             if (frame.palette) {
@@ -305,6 +482,20 @@ bool GifFrameStore::Draw(std::size_t index, std::uint32_t* pixels, std::size_t s
         }
     }
     return true;
+}
+
+bool KeepComposedFrame(GifFrameStore& store, const cBmpRenderer& renderer)
+{
+    const auto frame = renderer.CurrentFrame();
+    if (frame.Failed())
+        return false;
+    const cGifReader* reader = renderer.Reader().get();
+    if (!reader)
+        return store.Add(frame.Value());
+    const std::int32_t entries = reader->HasLocalLut()    ? reader->LocalLutSize()
+                                 : reader->HasGlobalLut() ? reader->GlobalLutSize()
+                                                          : 0;
+    return store.Add(frame.Value(), reader->ImageLutRef().data(), static_cast<std::size_t>(entries));
 }
 
 }  // namespace marlowen

@@ -11,9 +11,15 @@
 // colour table of the file: a frame drawn over another with a local table
 // can mix both. A frame of more colours keeps its three bytes a pixel.
 //
+// A tile of indices is packed to the fewest bits a pixel that tell either
+// its values or the steps from one pixel to the next in a row, against a
+// small table of the tile's own; a table the store starts takes the order
+// of the file's colour table, so that a smooth picture, whose neighbouring
+// colours the encoder put side by side, steps by little.
+//
 // So a 1024 x 768 frame takes at most 768 KiB, a quarter of a 32-bit
-// picture, and a frame that repeats most of the one before takes little
-// more than the tiles that changed.
+// picture, a smooth or few-coloured one much less, and a frame that repeats
+// most of the one before takes little more than the tiles that changed.
 #pragma once
 
 #include <array>
@@ -37,8 +43,10 @@ public:
     // Keeps a copy of a composed frame (the renderer's bytes) as the next
     // frame. False, with the frames kept so far unchanged, when the frame
     // would take the store beyond its budget, the memory cannot be had, or
-    // the frame's size is not the first frame's.
-    bool Add(const cBmpRenderer::FrameBytes& frame);
+    // the frame's size is not the first frame's. `table`, when given, is the
+    // frame's colour table, `entries` colours of red, green and blue bytes:
+    // a table the store starts for the frame takes their order.
+    bool Add(const cBmpRenderer::FrameBytes& frame, const std::uint8_t* table = nullptr, std::size_t entries = 0);
 
     std::size_t Count() const { return m_aFrames.size(); }
     std::int32_t Width() const { return m_lWidth; }
@@ -107,6 +115,7 @@ private:
                   std::uint64_t room, Frame& built, std::uint64_t& added);
     bool pvSameAsBefore(const cBmpRenderer::FrameBytes& frame, const TileRect& rect, Tile before,
                         const Palette* palette) const;
+    static void pvSeed(Palette& palette, ColourIndex& index, const std::uint8_t* table, std::size_t entries);
     bool pvSameBytesAsBefore(const cBmpRenderer::FrameBytes& frame, const TileRect& rect) const;
     TileRect pvTile(std::size_t tile) const;
 
@@ -126,5 +135,10 @@ private:
     std::shared_ptr<Palette> m_oPalette;
     std::unique_ptr<ColourIndex> m_oIndex;
 };
+
+// Keeps the renderer's composed frame as the store's next frame, with the
+// colour table of the frame read last. False when the renderer has no frame
+// or the store does not keep it.
+bool KeepComposedFrame(GifFrameStore& store, const cBmpRenderer& renderer);
 
 }  // namespace marlowen

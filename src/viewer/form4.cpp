@@ -262,8 +262,7 @@ bool Form4::pvKeepFrame(std::int32_t index)
     }
     if (static_cast<std::size_t>(index) != m_oPictures->Count() + 1)
         return false;
-    const auto frame = m_oRenderer->CurrentFrame();
-    return !frame.Failed() && m_oPictures->Add(frame.Value());
+    return KeepComposedFrame(*m_oPictures, *m_oRenderer);
 }
 
 // Returns false when the window was closed while it yielded; it may be gone.

@@ -99,6 +99,19 @@ TEST(GifFrameStore, EveryFrameDrawsBackExactly)
         {"an unchanged tile in a frame that takes a table of its own", 128, 32,
          {[](int x, int y) { return Colour(static_cast<std::uint32_t>(x < 64 ? x + 64 * (y % 2) : 128 + x % 64)); },
           [](int x, int y) { return Colour(static_cast<std::uint32_t>(x < 64 ? x + 64 * (y % 2) : 300 + x + 64 * (y % 2))); }}},
+        // Tiles of one colour, of two, of five, a ramp of 256 colours that
+        // steps by one, by three and back, and a noise of 256.
+        {"tiles of every kind, in part tiles too", 200, 70,
+         {[](int x, int y) { return x < 64 ? 0x445566u : Colour(static_cast<std::uint32_t>((x ^ y) % 2 + 1)); },
+          [](int x, int y) { return Colour(static_cast<std::uint32_t>((x * 7 + y * 3) % 5)); },
+          [](int x, int y) {
+              const int step = y % 3 == 0 ? 1 : y % 3 == 1 ? 3 : -1;
+              return Colour(static_cast<std::uint32_t>((1000 + x * step + y) % 256));
+          },
+          [](int x, int y) {
+              std::uint32_t n = static_cast<std::uint32_t>(y * 200 + x) * 2654435761u;
+              return Colour((n >> 13) % 256);
+          }}},
         // More than 256 colours, then few, then more again.
         {"three bytes a pixel and back", 64, 64,
          {[](int x, int y) { return Colour(static_cast<std::uint32_t>(64 * y + x)); },
@@ -119,7 +132,7 @@ TEST(GifFrameStore, EveryFrameDrawsBackExactly)
     }
 }
 
-TEST(GifFrameStore, AFrameOfFewColoursTakesAByteAPixelAndWhatStandsStillNothing)
+TEST(GifFrameStore, AFrameOfFewColoursTakesAtMostAByteAPixelAndWhatStandsStillNothing)
 {
     constexpr int w = 640, h = 480;
     GifFrameStore store(std::uint64_t{1} << 30);
@@ -136,16 +149,75 @@ TEST(GifFrameStore, AFrameOfFewColoursTakesAByteAPixelAndWhatStandsStillNothing)
         });
         ASSERT_TRUE(store.Add(Paint(w, h, frames.back()).View())) << t;
     }
-    // The first frame: a byte a pixel, besides its table, the colour index
-    // and the list of its tiles.
+    // The first frame: at most a byte a pixel, besides its table, the
+    // colour index and the list of its tiles.
     EXPECT_LE(one, std::uint64_t{w} * h + 16 * 1024);
-    EXPECT_GE(one, std::uint64_t{w} * h);
     // Each later frame: at most the 3 x 3 tiles of 64 x 32 the block touches
     // in two of its places, a byte a pixel, and the tile list; once, the
     // bytes of the last frame (three a pixel) to compare the next with.
     EXPECT_LE(store.Bytes() - one, std::uint64_t{w} * h * 3 + 10 * (2 * 9 * 64 * 32 + 64 * 1024));
     for (std::size_t i = 0; i < frames.size(); ++i)
         EXPECT_EQ(Differences(store, i, frames[i]), "");
+}
+
+// The colours Colour(first) to Colour(first + count - 1) as a colour table:
+// red, green, blue bytes.
+std::vector<std::uint8_t> Table(std::uint32_t first, std::uint32_t count)
+{
+    std::vector<std::uint8_t> table;
+    for (std::uint32_t k = first; k < first + count; ++k) {
+        const std::uint32_t c = Colour(k);
+        table.insert(table.end(), {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                                   static_cast<std::uint8_t>(c)});
+    }
+    return table;
+}
+
+TEST(GifFrameStore, SmoothFramesTakeWhatTheirColoursTellAcrossTheFilesTableOrder)
+{
+    constexpr int w = 1024, h = 768;
+    const std::vector<std::uint8_t> table = Table(0, 128);
+    // First a noise of the table's 128 colours, in no order...
+    const Painter noise = [](int x, int y) {
+        return Colour(((static_cast<std::uint32_t>(y * w + x) * 2654435761u) >> 11) % 128);
+    };
+    // ...then frames that sweep the table in its order: 16 colours a tile.
+    const Painter ramp = [](int x, int) { return Colour(static_cast<std::uint32_t>(x / 4 % 128)); };
+    const Painter one = [](int, int) { return Colour(5); };
+    GifFrameStore store(std::uint64_t{1} << 30);
+    ASSERT_TRUE(store.Add(Paint(w, h, noise).View(), table.data(), 128));
+    // One colour: a few bytes a tile, besides the last frame's bytes kept
+    // once from the second frame on, three a pixel.
+    const std::uint64_t afterNoise = store.Bytes();
+    ASSERT_TRUE(store.Add(Paint(w, h, one).View(), table.data(), 128));
+    EXPECT_LE(store.Bytes() - afterNoise, std::uint64_t{w} * h * 3 + 8 * 1024);
+    // Steps of 0 and 1 from a tile's first pixel: two bits a pixel.
+    const std::uint64_t afterOne = store.Bytes();
+    ASSERT_TRUE(store.Add(Paint(w, h, ramp).View(), table.data(), 128));
+    EXPECT_LE(store.Bytes() - afterOne, std::uint64_t{w} * h / 4 + 4 * 1024);
+    EXPECT_EQ(Differences(store, 2, ramp), "");
+    EXPECT_EQ(Differences(store, 1, one), "");
+    EXPECT_EQ(Differences(store, 0, noise), "");
+}
+
+TEST(GifFrameStore, AFrameMixingTwoFullTablesStillTakesAByteAPixel)
+{
+    constexpr int w = 256, h = 64;
+    const std::vector<std::uint8_t> a = Table(0, 256), b = Table(1000, 256);
+    const Painter first = [](int x, int y) { return Colour(static_cast<std::uint32_t>((x + y) % 256)); };
+    // A local table of 256 colours over the left half only: 200 colours in
+    // all, though neither table holds them all.
+    const Painter mixed = [](int x, int y) {
+        return Colour(static_cast<std::uint32_t>(x < w / 2 ? 1000 + (x * 3 + y) % 100 : 100 + (x + y) % 100));
+    };
+    GifFrameStore store(std::uint64_t{1} << 30);
+    ASSERT_TRUE(store.Add(Paint(w, h, first).View(), a.data(), 256));
+    ASSERT_TRUE(store.Add(Paint(w, h, first).View(), a.data(), 256));
+    const std::uint64_t before = store.Bytes();
+    ASSERT_TRUE(store.Add(Paint(w, h, mixed).View(), b.data(), 256));
+    EXPECT_LE(store.Bytes() - before, std::uint64_t{w} * h + 4 * 1024);
+    EXPECT_EQ(Differences(store, 2, mixed), "");
+    EXPECT_EQ(Differences(store, 0, first), "");
 }
 
 TEST(GifFrameStore, AFrameBeyondTheBudgetIsRefusedAndTheOthersStay)

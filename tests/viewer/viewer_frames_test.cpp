@@ -238,5 +238,42 @@ TEST(ViewerFrames, FramesBeyondTheBudgetEvenKeptCompactlyAreNotPlayed)
     }
 }
 
+TEST(ViewerFrames, FramesAreKeptAgainstTheFilesColourOrder)
+{
+    constexpr int w = 1024, h = 768;
+    // A table of 256 colours far apart; a first frame of noise over all of
+    // them, which meets them in no order; a second that sweeps the table.
+    std::vector<Rgb> table;
+    for (std::uint32_t k = 0; k < 256; ++k) {
+        const std::uint32_t c = (k * 0x9E3779u + 0x10203u) & 0xFFFFFFu;
+        table.push_back({static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                         static_cast<std::uint8_t>(c)});
+    }
+    Bytes noise(static_cast<std::size_t>(w) * h), ramp(noise.size());
+    for (std::size_t at = 0; at < noise.size(); ++at) {
+        noise[at] = static_cast<std::uint8_t>((static_cast<std::uint32_t>(at) * 2654435761u) >> 24);
+        ramp[at] = static_cast<std::uint8_t>(at % w / 4);
+    }
+    GifBuilder gif;
+    gif.Screen(w, h, table);
+    gif.Control(1, 10).Image({0, 0, w, h, false, {}, 8}, noise);
+    gif.Control(1, 10).Image({0, 0, w, h, false, {}, 8}, ramp);
+    ProgramFixture f;
+    const std::string path = f.scratch.Path("sweep.gif");
+    WriteFile(path, gif.Trailer().bytes());
+    Form4* v = Open(f, path, false);
+    ASSERT_TRUE(v);
+    ASSERT_TRUE(testing::WaitFor([&] { return !f.app.state.LoadingGif; }, 10000));
+    ASSERT_EQ(v->FramesKept(), 2);
+    // The noise, a byte a pixel; the bytes of the last frame, three; the
+    // sweep, steps of 0 and 1 in the table's order from each tile row's
+    // first pixel: two bits.
+    EXPECT_LE(v->KeptBytes(), std::uint64_t{w} * h * 17 / 4 + 16 * 1024);
+    const QImage second = v->Picture(2);
+    for (const int x : {0, 5, 513, 1023})
+        EXPECT_EQ(second.pixel(x, 300) & 0xFFFFFFu,
+                  qRgb(table[x / 4].r, table[x / 4].g, table[x / 4].b) & 0xFFFFFFu) << x;
+}
+
 }  // namespace
 }  // namespace marlowen
