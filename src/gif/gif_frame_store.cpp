@@ -64,6 +64,8 @@ constexpr std::uint8_t kBitsMask = 0x0F;
 constexpr std::size_t kMaxTilePixels = static_cast<std::size_t>(kTileWidth) * kTileHeight;
 // The largest tile kept: the raw form and its first byte.
 constexpr std::size_t kMaxTileBytes = kMaxTilePixels + 1;
+// Codes are packed eight at a time.
+constexpr std::size_t kGroup = 8;
 
 int BitsFor(std::size_t codes)
 {
@@ -74,7 +76,7 @@ int BitsFor(std::size_t codes)
 }
 
 // Writes the indices of a tile of `width` x `height` into `out`, which has
-// room for kMaxTileBytes, and returns the bytes written.
+// room for kMaxTileBytes + kGroup, and returns the bytes it keeps.
 std::size_t EncodeTile(const std::uint8_t* indices, std::int32_t width, std::int32_t height, std::uint8_t* out)
 {
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
@@ -115,28 +117,27 @@ std::size_t EncodeTile(const std::uint8_t* indices, std::int32_t width, std::int
             codeOf[v] = static_cast<std::uint8_t>(code);
             table[code++] = static_cast<std::uint8_t>(v);
         }
-    std::uint8_t* at = table + codes;
-    std::uint32_t pending = 0;
-    int pendingBits = 0;
+    // The codes, eight at a time: eight codes make `bits` bytes.
+    std::array<std::uint8_t, kMaxTilePixels + kGroup> code;
+    std::fill_n(code.begin() + static_cast<std::ptrdiff_t>(pixels), kGroup, std::uint8_t{0});
     for (std::int32_t y = 0; y < height; ++y) {
-        const std::uint8_t* row = indices + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        const std::size_t first = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
         std::uint8_t before = 0;
         for (std::int32_t x = 0; x < width; ++x) {
-            const std::uint8_t value = row[x];
-            const std::uint8_t symbol = bySteps ? static_cast<std::uint8_t>(value - before) : value;
+            const std::uint8_t value = indices[first + static_cast<std::size_t>(x)];
+            code[first + static_cast<std::size_t>(x)] = codeOf[bySteps ? static_cast<std::uint8_t>(value - before) : value];
             before = value;
-            pending |= std::uint32_t{codeOf[symbol]} << pendingBits;
-            pendingBits += bits;
-            if (pendingBits >= 8) {
-                *at++ = static_cast<std::uint8_t>(pending);
-                pending >>= 8;
-                pendingBits -= 8;
-            }
         }
     }
-    if (pendingBits > 0)
-        *at++ = static_cast<std::uint8_t>(pending);
-    return static_cast<std::size_t>(at - out);
+    std::uint8_t* at = table + codes;
+    for (std::size_t g = 0; g < pixels; g += kGroup, at += bits) {
+        std::uint64_t word = 0;
+        for (std::size_t i = 0; i < kGroup; ++i)
+            word |= std::uint64_t{code[g + i]} << (i * static_cast<std::size_t>(bits));
+        for (int b = 0; b < bits; ++b)
+            at[b] = static_cast<std::uint8_t>(word >> (8 * b));
+    }
+    return 2 + codes + packed;
 }
 
 // The indices of a kept tile of `width` x `height`, row after row. Returns
@@ -151,24 +152,26 @@ const std::uint8_t* DecodeTile(const std::uint8_t* tile, std::int32_t width, std
     const std::size_t codes = std::size_t{tile[1]} + 1;
     const std::uint8_t* table = tile + 2;
     const std::uint8_t* in = table + codes;
-    const std::uint32_t mask = (std::uint32_t{1} << bits) - 1;
-    std::uint32_t pending = 0;
-    int pendingBits = 0;
-    std::uint8_t* out = scratch;
-    for (std::int32_t y = 0; y < height; ++y) {
-        std::uint8_t value = 0;
-        for (std::int32_t x = 0; x < width; ++x) {
-            if (pendingBits < bits) {
-                pending |= std::uint32_t{*in++} << pendingBits;
-                pendingBits += 8;
-            }
-            const std::uint8_t symbol = table[pending & mask];
-            pending >>= bits;
-            pendingBits -= bits;
-            value = bySteps ? static_cast<std::uint8_t>(value + symbol) : symbol;
-            *out++ = value;
-        }
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    const std::size_t packed = (pixels * static_cast<std::size_t>(bits) + 7) / 8;
+    const std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
+    // Eight codes at a time from `bits` bytes; the last group reads only
+    // the bytes the tile has.
+    for (std::size_t g = 0, read = 0; g < pixels; g += kGroup, read += static_cast<std::size_t>(bits)) {
+        std::uint64_t word = 0;
+        const std::size_t bytes = std::min<std::size_t>(static_cast<std::size_t>(bits), packed - read);
+        for (std::size_t b = 0; b < bytes; ++b)
+            word |= std::uint64_t{in[read + b]} << (8 * b);
+        const std::size_t count = std::min(kGroup, pixels - g);
+        for (std::size_t i = 0; i < count; ++i)
+            scratch[g + i] = table[(word >> (i * static_cast<std::size_t>(bits))) & mask];
     }
+    if (bySteps)
+        for (std::int32_t y = 0; y < height; ++y) {
+            std::uint8_t* row = scratch + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+            for (std::int32_t x = 1; x < width; ++x)
+                row[x] = static_cast<std::uint8_t>(row[x] + row[x - 1]);
+        }
     return scratch;
 }
 
@@ -276,7 +279,8 @@ GifFrameStore::Built GifFrameStore::pvBuild(const cBmpRenderer::FrameBytes& fram
     built.palette = palette;
     added = sizeof(Frame) + m_lTileCount * sizeof(Tile) + kHeapOverhead;
     std::array<std::uint8_t, kMaxTilePixels> indices;
-    std::array<std::uint8_t, kMaxTileBytes> encoded;
+    // Room for a last group of codes written whole.
+    std::array<std::uint8_t, kMaxTileBytes + kGroup> encoded;
     try {
         built.tiles.assign(m_lTileCount, nullptr);
         for (std::size_t t = 0; t < m_lTileCount; ++t) {
