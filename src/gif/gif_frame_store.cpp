@@ -67,6 +67,44 @@ constexpr std::size_t kMaxTileBytes = kMaxTilePixels + 1;
 // Codes are packed eight at a time.
 constexpr std::size_t kGroup = 8;
 
+// Packs `pixels` codes (a whole last group of them readable) into `out`,
+// eight codes to `Bits` bytes.
+template <int Bits>
+void PackCodes(const std::uint8_t* code, std::size_t pixels, std::uint8_t* out)
+{
+    for (std::size_t g = 0; g < pixels; g += kGroup, out += Bits) {
+        std::uint64_t word = 0;
+        for (std::size_t i = 0; i < kGroup; ++i)
+            word |= std::uint64_t{code[g + i]} << (i * Bits);
+        for (int b = 0; b < Bits; ++b)
+            out[b] = static_cast<std::uint8_t>(word >> (8 * b));
+    }
+}
+
+// The other way: the values of `pixels` codes from `in`, which holds
+// `packed` bytes, through `table`.
+template <int Bits>
+void UnpackCodes(const std::uint8_t* in, std::size_t packed, std::size_t pixels, const std::uint8_t* table,
+                 std::uint8_t* out)
+{
+    constexpr std::uint64_t kMask = (std::uint64_t{1} << Bits) - 1;
+    std::size_t g = 0;
+    for (; g + kGroup <= pixels; g += kGroup, in += Bits) {
+        std::uint64_t word = 0;
+        for (int b = 0; b < Bits; ++b)
+            word |= std::uint64_t{in[b]} << (8 * b);
+        for (std::size_t i = 0; i < kGroup; ++i)
+            out[g + i] = table[(word >> (i * Bits)) & kMask];
+    }
+    if (g < pixels) {
+        std::uint64_t word = 0;
+        for (std::size_t b = 0; b < packed - g / kGroup * Bits; ++b)
+            word |= std::uint64_t{in[b]} << (8 * b);
+        for (std::size_t i = 0; g + i < pixels; ++i)
+            out[g + i] = table[(word >> (i * Bits)) & kMask];
+    }
+}
+
 int BitsFor(std::size_t codes)
 {
     int bits = 0;
@@ -77,22 +115,19 @@ int BitsFor(std::size_t codes)
 
 // Writes the indices of a tile of `width` x `height` into `out`, which has
 // room for kMaxTileBytes + kGroup, and returns the bytes it keeps.
-std::size_t EncodeTile(const std::uint8_t* indices, std::int32_t width, std::int32_t height, std::uint8_t* out)
+// The values and the steps along a row (from 0 at each row's start) that a
+// tile's indices hold, marked as the indices are found; counted after, as a
+// count kept on the way would wait on each mark before it.
+struct TileMarks {
+    std::array<std::uint8_t, 256> value{}, step{};
+};
+
+std::size_t EncodeTile(const std::uint8_t* indices, std::int32_t width, std::int32_t height, const TileMarks& marks,
+                       std::uint8_t* out)
 {
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    // Marks only, counted after: a count kept on the way would wait on
-    // each mark before it.
-    std::array<std::uint8_t, 256> isValue{}, isStep{};
-    for (std::int32_t y = 0; y < height; ++y) {
-        const std::uint8_t* row = indices + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        std::uint8_t before = 0;
-        for (std::int32_t x = 0; x < width; ++x) {
-            const std::uint8_t value = row[x];
-            isValue[value] = 1;
-            isStep[static_cast<std::uint8_t>(value - before)] = 1;
-            before = value;
-        }
-    }
+    const std::array<std::uint8_t, 256>& isValue = marks.value;
+    const std::array<std::uint8_t, 256>& isStep = marks.step;
     std::size_t values = 0, steps = 0;
     for (std::size_t v = 0; v < 256; ++v) {
         values += isValue[v];
@@ -130,12 +165,15 @@ std::size_t EncodeTile(const std::uint8_t* indices, std::int32_t width, std::int
         }
     }
     std::uint8_t* at = table + codes;
-    for (std::size_t g = 0; g < pixels; g += kGroup, at += bits) {
-        std::uint64_t word = 0;
-        for (std::size_t i = 0; i < kGroup; ++i)
-            word |= std::uint64_t{code[g + i]} << (i * static_cast<std::size_t>(bits));
-        for (int b = 0; b < bits; ++b)
-            at[b] = static_cast<std::uint8_t>(word >> (8 * b));
+    switch (bits) {
+    case 1: PackCodes<1>(code.data(), pixels, at); break;
+    case 2: PackCodes<2>(code.data(), pixels, at); break;
+    case 3: PackCodes<3>(code.data(), pixels, at); break;
+    case 4: PackCodes<4>(code.data(), pixels, at); break;
+    case 5: PackCodes<5>(code.data(), pixels, at); break;
+    case 6: PackCodes<6>(code.data(), pixels, at); break;
+    case 7: PackCodes<7>(code.data(), pixels, at); break;
+    default: break;  // no bits: every pixel is the table's one code
     }
     return 2 + codes + packed;
 }
@@ -154,17 +192,15 @@ const std::uint8_t* DecodeTile(const std::uint8_t* tile, std::int32_t width, std
     const std::uint8_t* in = table + codes;
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     const std::size_t packed = (pixels * static_cast<std::size_t>(bits) + 7) / 8;
-    const std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
-    // Eight codes at a time from `bits` bytes; the last group reads only
-    // the bytes the tile has.
-    for (std::size_t g = 0, read = 0; g < pixels; g += kGroup, read += static_cast<std::size_t>(bits)) {
-        std::uint64_t word = 0;
-        const std::size_t bytes = std::min<std::size_t>(static_cast<std::size_t>(bits), packed - read);
-        for (std::size_t b = 0; b < bytes; ++b)
-            word |= std::uint64_t{in[read + b]} << (8 * b);
-        const std::size_t count = std::min(kGroup, pixels - g);
-        for (std::size_t i = 0; i < count; ++i)
-            scratch[g + i] = table[(word >> (i * static_cast<std::size_t>(bits))) & mask];
+    switch (bits) {
+    case 1: UnpackCodes<1>(in, packed, pixels, table, scratch); break;
+    case 2: UnpackCodes<2>(in, packed, pixels, table, scratch); break;
+    case 3: UnpackCodes<3>(in, packed, pixels, table, scratch); break;
+    case 4: UnpackCodes<4>(in, packed, pixels, table, scratch); break;
+    case 5: UnpackCodes<5>(in, packed, pixels, table, scratch); break;
+    case 6: UnpackCodes<6>(in, packed, pixels, table, scratch); break;
+    case 7: UnpackCodes<7>(in, packed, pixels, table, scratch); break;
+    default: std::memset(scratch, table[0], pixels); break;
     }
     if (bySteps)
         for (std::int32_t y = 0; y < height; ++y) {
@@ -307,12 +343,14 @@ GifFrameStore::Built GifFrameStore::pvBuild(const cBmpRenderer::FrameBytes& fram
                 continue;
             }
             std::uint8_t* out = indices.data();
+            TileMarks marks;
             for (std::int32_t y = rect.top; y < rect.top + rect.height; ++y) {
                 const std::uint8_t* in = frame.data + y * frame.stride + std::int64_t{3} * rect.left;
                 // Kept in locals: the bytes written could otherwise alias them.
                 const std::int32_t width = rect.width;
                 std::uint32_t* const keys = index->keys.data();
                 std::uint8_t* const values = index->values.data();
+                std::uint8_t before = 0;
                 for (std::int32_t x = 0; x < width; ++x, in += 3) {
                     // All but a row's last pixel are read four bytes at once.
                     const std::uint32_t colour = x + 1 < width ? FourBytesColourAt(in) : ColourAt(in);
@@ -330,10 +368,14 @@ GifFrameStore::Built GifFrameStore::pvBuild(const cBmpRenderer::FrameBytes& fram
                         slot = (slot + 1) & (ColourIndex::kSlots - 1);
                         key = keys[slot];
                     }
-                    *out++ = values[slot];
+                    const std::uint8_t value = values[slot];
+                    *out++ = value;
+                    marks.value[value] = 1;
+                    marks.step[static_cast<std::uint8_t>(value - before)] = 1;
+                    before = value;
                 }
             }
-            const std::size_t bytes = EncodeTile(indices.data(), rect.width, rect.height, encoded.data());
+            const std::size_t bytes = EncodeTile(indices.data(), rect.width, rect.height, marks, encoded.data());
             if (added + bytes > room)
                 return Built::NoRoom;
             std::uint8_t* const tile = m_oBlocks.Take(bytes);
