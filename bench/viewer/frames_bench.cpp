@@ -292,6 +292,24 @@ void BM_Pictures(benchmark::State& state, const Animation& a)
     });
 }
 
+// Per animation, `value` of each of ours against the former path's.
+template <typename Value>
+void PrintMeasureRatios(const char* title, Value value)
+{
+    std::printf("\n%s\n", title);
+    for (const Animation& a : kAnimations) {
+        const std::string former = std::string("pictures/") + a.name;
+        if (!g_measures.count(former) || value(g_measures[former]) <= 0)
+            continue;
+        for (const char* ours : {"viewer/", "kept_frames/"}) {
+            const std::string name = ours + std::string(a.name);
+            if (g_measures.count(name))
+                std::printf("  %-34s vs %-30s %7.3f\n", name.c_str(), former.c_str(),
+                            value(g_measures[name]) / value(g_measures[former]));
+        }
+    }
+}
+
 void PrintSummary(const marlowen::bench::TimeKeeper& times)
 {
     std::vector<marlowen::bench::TimeKeeper::Pair> pairs;
@@ -300,23 +318,17 @@ void PrintSummary(const marlowen::bench::TimeKeeper& times)
         pairs.push_back({std::string("kept_frames/") + a.name, std::string("pictures/") + a.name});
     }
     times.PrintRatios(pairs, /*cpu=*/false);
-    std::printf("\n%-34s %7s %12s %12s %10s %10s\n", "memory and time (last run)", "frames", "resident MB",
-                "counted MB", "first ms", "all ms");
+    std::printf("\n%-34s %7s %12s %12s %10s %10s %10s\n", "memory and time (last run)", "frames", "resident MB",
+                "counted MB", "first ms", "all ms", "a frame ms");
     for (const auto& [name, m] : g_measures)
-        std::printf("%-34s %7d %12.1f %12.1f %10.1f %10.1f\n", name.c_str(), m.framesKept, m.resident / 1e6,
-                    m.kept / 1e6, m.firstFrame * 1e3, m.allFrames * 1e3);
-    std::printf("\nresident memory, ours / former (below 1.0: less)\n");
-    for (const Animation& a : kAnimations) {
-        const std::string former = std::string("pictures/") + a.name;
-        if (!g_measures.count(former))
-            continue;
-        for (const char* ours : {"viewer/", "kept_frames/"}) {
-            const std::string name = ours + std::string(a.name);
-            if (g_measures.count(name))
-                std::printf("  %-34s vs %-30s %7.3f\n", name.c_str(), former.c_str(),
-                            g_measures[name].resident / g_measures[former].resident);
-        }
-    }
+        std::printf("%-34s %7d %12.1f %12.1f %10.1f %10.1f %10.2f\n", name.c_str(), m.framesKept, m.resident / 1e6,
+                    m.kept / 1e6, m.firstFrame * 1e3, m.allFrames * 1e3,
+                    m.framesKept > 0 ? m.allFrames * 1e3 / m.framesKept : 0.0);
+    PrintMeasureRatios("resident memory, ours / former (below 1.0: less)",
+                       [](const Measure& m) { return m.resident; });
+    PrintMeasureRatios("time a frame kept, ours / former (last run; below 1.0: faster)", [](const Measure& m) {
+        return m.framesKept > 0 ? m.allFrames / m.framesKept : 0.0;
+    });
     std::printf("goals: every frame kept; at most 300 MB for the 400 frames of 1024 x 768; "
                 "the first frame no later than the former path's\n");
 }
