@@ -115,19 +115,22 @@ int BitsFor(std::size_t codes)
 
 // Writes the indices of a tile of `width` x `height` into `out`, which has
 // room for kMaxTileBytes + kGroup, and returns the bytes it keeps.
-// The values and the steps along a row (from 0 at each row's start) that a
-// tile's indices hold, marked as the indices are found; counted after, as a
-// count kept on the way would wait on each mark before it.
-struct TileMarks {
-    std::array<std::uint8_t, 256> value{}, step{};
-};
-
-std::size_t EncodeTile(const std::uint8_t* indices, std::int32_t width, std::int32_t height, const TileMarks& marks,
-                       std::uint8_t* out)
+std::size_t EncodeTile(const std::uint8_t* indices, std::int32_t width, std::int32_t height, std::uint8_t* out)
 {
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    const std::array<std::uint8_t, 256>& isValue = marks.value;
-    const std::array<std::uint8_t, 256>& isStep = marks.step;
+    // The values and the steps along a row (from 0 at each row's start)
+    // the tile holds: marks only, counted after, as a count kept on the way
+    // would wait on each mark before it.
+    std::array<std::uint8_t, 256> isValue{}, isStep{};
+    for (std::int32_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = indices + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        std::uint8_t before = 0;
+        for (std::int32_t x = 0; x < width; ++x) {
+            isValue[row[x]] = 1;
+            isStep[static_cast<std::uint8_t>(row[x] - before)] = 1;
+            before = row[x];
+        }
+    }
     std::size_t values = 0, steps = 0;
     for (std::size_t v = 0; v < 256; ++v) {
         values += isValue[v];
@@ -248,7 +251,7 @@ void GifFrameStore::Blocks::Rewind(const Mark& mark)
     m_lUsed = m_aBlocks.empty() ? 0 : mark.used;
 }
 
-GifFrameStore::GifFrameStore(std::uint64_t budget) : m_lBudget(budget) {}
+GifFrameStore::GifFrameStore(std::uint64_t budget, std::uint64_t packFrom) : m_lBudget(budget), m_lPackFrom(packFrom) {}
 
 GifFrameStore::~GifFrameStore() = default;
 
@@ -343,14 +346,12 @@ GifFrameStore::Built GifFrameStore::pvBuild(const cBmpRenderer::FrameBytes& fram
                 continue;
             }
             std::uint8_t* out = indices.data();
-            TileMarks marks;
             for (std::int32_t y = rect.top; y < rect.top + rect.height; ++y) {
                 const std::uint8_t* in = frame.data + y * frame.stride + std::int64_t{3} * rect.left;
                 // Kept in locals: the bytes written could otherwise alias them.
                 const std::int32_t width = rect.width;
                 std::uint32_t* const keys = index->keys.data();
                 std::uint8_t* const values = index->values.data();
-                std::uint8_t before = 0;
                 for (std::int32_t x = 0; x < width; ++x, in += 3) {
                     // All but a row's last pixel are read four bytes at once.
                     const std::uint32_t colour = x + 1 < width ? FourBytesColourAt(in) : ColourAt(in);
@@ -368,20 +369,24 @@ GifFrameStore::Built GifFrameStore::pvBuild(const cBmpRenderer::FrameBytes& fram
                         slot = (slot + 1) & (ColourIndex::kSlots - 1);
                         key = keys[slot];
                     }
-                    const std::uint8_t value = values[slot];
-                    *out++ = value;
-                    marks.value[value] = 1;
-                    marks.step[static_cast<std::uint8_t>(value - before)] = 1;
-                    before = value;
+                    *out++ = values[slot];
                 }
             }
-            const std::size_t bytes = EncodeTile(indices.data(), rect.width, rect.height, marks, encoded.data());
+            const std::size_t pixels = static_cast<std::size_t>(rect.width) * static_cast<std::size_t>(rect.height);
+            const bool pack = m_lBytes + added >= m_lPackFrom;
+            const std::size_t bytes =
+                pack ? EncodeTile(indices.data(), rect.width, rect.height, encoded.data()) : 1 + pixels;
             if (added + bytes > room)
                 return Built::NoRoom;
             std::uint8_t* const tile = m_oBlocks.Take(bytes);
             if (!tile)
                 return Built::NoRoom;
-            std::memcpy(tile, encoded.data(), bytes);
+            if (pack) {
+                std::memcpy(tile, encoded.data(), bytes);
+            } else {
+                tile[0] = kRawTile;
+                std::memcpy(tile + 1, indices.data(), pixels);
+            }
             built.tiles[t] = tile;
             added += bytes;
         }

@@ -17,6 +17,9 @@
 // of the file's colour table, so that a smooth picture, whose neighbouring
 // colours the encoder put side by side, steps by little.
 //
+// Tiles are packed once the store has grown past a size where memory
+// counts more than time.
+//
 // So a 1024 x 768 frame takes at most 768 KiB, a quarter of a 32-bit
 // picture, a smooth or few-coloured one much less, and a frame that repeats
 // most of the one before takes little more than the tiles that changed.
@@ -34,8 +37,13 @@ namespace marlowen {
 
 class GifFrameStore {
 public:
-    // A store that never takes more than `budget` bytes, as Bytes() counts them.
-    explicit GifFrameStore(std::uint64_t budget);
+    // Packing tiles costs about as much time again as decoding them, so
+    // tiles are packed only once the store takes this much.
+    static constexpr std::uint64_t kPackFrom = std::uint64_t{64} << 20;
+
+    // A store that never takes more than `budget` bytes, as Bytes() counts
+    // them, and packs its tiles from `packFrom` bytes on.
+    explicit GifFrameStore(std::uint64_t budget, std::uint64_t packFrom = kPackFrom);
     ~GifFrameStore();
     GifFrameStore(const GifFrameStore&) = delete;
     GifFrameStore& operator=(const GifFrameStore&) = delete;
@@ -120,6 +128,7 @@ private:
     TileRect pvTile(std::size_t tile) const;
 
     std::uint64_t m_lBudget;
+    std::uint64_t m_lPackFrom;
     std::uint64_t m_lBytes = 0;
     std::int32_t m_lWidth = 0;
     std::int32_t m_lHeight = 0;

@@ -79,7 +79,8 @@ Form4::Form4(Program& program, std::unique_ptr<GifStart> start)
     : Canvas(nullptr),
       app_(program),
       m_oStart(std::move(start)),
-      m_lFrameBudget(FrameTableBudget(PhysicalMemoryBytes()))
+      m_lFrameBudget(FrameTableBudget(PhysicalMemoryBytes())),
+      m_lPackFrom(GifFrameStore::kPackFrom)
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -258,7 +259,8 @@ bool Form4::pvKeepFrame(std::int32_t index)
         return false;
     if (!m_oPictures) {
         const std::uint64_t table = m_aFrames.size() * sizeof(FrameEntry);
-        m_oPictures = std::make_unique<GifFrameStore>(table < m_lFrameBudget ? m_lFrameBudget - table : 0);
+        m_oPictures =
+            std::make_unique<GifFrameStore>(table < m_lFrameBudget ? m_lFrameBudget - table : 0, m_lPackFrom);
     }
     if (static_cast<std::size_t>(index) != m_oPictures->Count() + 1)
         return false;

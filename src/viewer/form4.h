@@ -87,6 +87,8 @@ public:
     // draw. Set before the frames are decoded.
     std::uint64_t FrameBudget() const { return m_lFrameBudget; }
     void SetFrameBudget(std::uint64_t bytes) { m_lFrameBudget = bytes; }
+    // The bytes of kept frames from which their tiles are packed.
+    void SetFramePackingFrom(std::uint64_t bytes) { m_lPackFrom = bytes; }
 
     // Width of the band along each edge where a press resizes the window.
     static constexpr int kResizeBand = 4;
@@ -151,6 +153,7 @@ private:
     std::int32_t m_lLast = 0;
     std::int16_t nStep = 0;
     std::uint64_t m_lFrameBudget;
+    std::uint64_t m_lPackFrom;
 
     Qt::Edges resizeEdges_;
     QPoint resizeFrom_;

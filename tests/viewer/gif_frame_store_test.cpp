@@ -118,8 +118,11 @@ TEST(GifFrameStore, EveryFrameDrawsBackExactly)
           [](int, int y) { return Colour(static_cast<std::uint32_t>(y)); },
           [](int x, int y) { return Colour(static_cast<std::uint32_t>(64 * x + y)); }}},
     };
+    // Tiles packed, and tiles kept a byte a pixel.
+    for (const std::uint64_t packFrom : {std::uint64_t{0}, GifFrameStore::kPackFrom})
     for (const auto& c : cases) {
-        GifFrameStore store(std::uint64_t{1} << 30);
+        SCOPED_TRACE(packFrom);
+        GifFrameStore store(std::uint64_t{1} << 30, packFrom);
         for (const Painter& frame : c.frames)
             ASSERT_TRUE(store.Add(Paint(c.width, c.height, frame).View())) << c.what;
         ASSERT_EQ(store.Count(), c.frames.size()) << c.what;
@@ -184,7 +187,7 @@ TEST(GifFrameStore, SmoothFramesTakeWhatTheirColoursTellAcrossTheFilesTableOrder
     // ...then frames that sweep the table in its order: 16 colours a tile.
     const Painter ramp = [](int x, int) { return Colour(static_cast<std::uint32_t>(x / 4 % 128)); };
     const Painter one = [](int, int) { return Colour(5); };
-    GifFrameStore store(std::uint64_t{1} << 30);
+    GifFrameStore store(std::uint64_t{1} << 30, 0);
     ASSERT_TRUE(store.Add(Paint(w, h, noise).View(), table.data(), 128));
     // One colour: a few bytes a tile, besides the last frame's bytes kept
     // once from the second frame on, three a pixel.
@@ -200,6 +203,27 @@ TEST(GifFrameStore, SmoothFramesTakeWhatTheirColoursTellAcrossTheFilesTableOrder
     EXPECT_EQ(Differences(store, 0, noise), "");
 }
 
+TEST(GifFrameStore, TilesArePackedOnceTheStoreHasGrownToItsPackingSize)
+{
+    constexpr int w = 1024, h = 768;
+    const std::vector<std::uint8_t> table = Table(0, 128);
+    // Sweeps of the table in its order, shifted frame by frame.
+    auto sweep = [](int k) -> Painter {
+        return [k](int x, int) { return Colour(static_cast<std::uint32_t>((x / 4 + k) % 128)); };
+    };
+    GifFrameStore store(std::uint64_t{1} << 30, std::uint64_t{w} * h * 3 / 2);
+    ASSERT_TRUE(store.Add(Paint(w, h, sweep(0)).View(), table.data(), 128));
+    // Below the packing size: a byte a pixel.
+    EXPECT_GE(store.Bytes(), std::uint64_t{w} * h);
+    ASSERT_TRUE(store.Add(Paint(w, h, sweep(1)).View(), table.data(), 128));
+    const std::uint64_t two = store.Bytes();
+    ASSERT_TRUE(store.Add(Paint(w, h, sweep(2)).View(), table.data(), 128));
+    // Past it: two bits a pixel, besides the tiles' heads and list.
+    EXPECT_LE(store.Bytes() - two, std::uint64_t{w} * h / 4 + 8 * 1024);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(Differences(store, static_cast<std::size_t>(k), sweep(k)), "") << k;
+}
+
 TEST(GifFrameStore, AFrameMixingTwoFullTablesStillTakesAByteAPixel)
 {
     constexpr int w = 256, h = 64;
@@ -210,7 +234,7 @@ TEST(GifFrameStore, AFrameMixingTwoFullTablesStillTakesAByteAPixel)
     const Painter mixed = [](int x, int y) {
         return Colour(static_cast<std::uint32_t>(x < w / 2 ? 1000 + (x * 3 + y) % 100 : 100 + (x + y) % 100));
     };
-    GifFrameStore store(std::uint64_t{1} << 30);
+    GifFrameStore store(std::uint64_t{1} << 30, 0);
     ASSERT_TRUE(store.Add(Paint(w, h, first).View(), a.data(), 256));
     ASSERT_TRUE(store.Add(Paint(w, h, first).View(), a.data(), 256));
     const std::uint64_t before = store.Bytes();
@@ -224,12 +248,14 @@ TEST(GifFrameStore, AFrameBeyondTheBudgetIsRefusedAndTheOthersStay)
 {
     const Painter a = [](int x, int) { return Colour(static_cast<std::uint32_t>(x % 5)); };
     const Painter b = [](int, int y) { return Colour(static_cast<std::uint32_t>(y % 7)); };
-    GifFrameStore probe(std::uint64_t{1} << 30);
+    for (const std::uint64_t packFrom : {std::uint64_t{0}, GifFrameStore::kPackFrom}) {
+    SCOPED_TRACE(packFrom);
+    GifFrameStore probe(std::uint64_t{1} << 30, packFrom);
     ASSERT_TRUE(probe.Add(Paint(100, 100, a).View()));
     ASSERT_TRUE(probe.Add(Paint(100, 100, b).View()));
     const std::uint64_t two = probe.Bytes();
 
-    GifFrameStore store(two);
+    GifFrameStore store(two, packFrom);
     EXPECT_EQ(store.Budget(), two);
     ASSERT_TRUE(store.Add(Paint(100, 100, a).View()));
     ASSERT_TRUE(store.Add(Paint(100, 100, b).View()));
@@ -239,6 +265,7 @@ TEST(GifFrameStore, AFrameBeyondTheBudgetIsRefusedAndTheOthersStay)
     EXPECT_EQ(store.Bytes(), two);
     EXPECT_EQ(Differences(store, 0, a), "");
     EXPECT_EQ(Differences(store, 1, b), "");
+    }
 
     GifFrameStore tiny(1000);
     EXPECT_FALSE(tiny.Add(Paint(100, 100, a).View()));

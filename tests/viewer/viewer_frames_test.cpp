@@ -263,6 +263,7 @@ TEST(ViewerFrames, FramesAreKeptAgainstTheFilesColourOrder)
     WriteFile(path, gif.Trailer().bytes());
     Form4* v = Open(f, path, false);
     ASSERT_TRUE(v);
+    v->SetFramePackingFrom(0);
     ASSERT_TRUE(testing::WaitFor([&] { return !f.app.state.LoadingGif; }, 10000));
     ASSERT_EQ(v->FramesKept(), 2);
     // The noise, a byte a pixel; the bytes of the last frame, three; the
