@@ -5,7 +5,7 @@
 //    first frame of the same file (what any Qt viewer would have to do);
 //  - click to all frames: until every frame is decoded and stored and the
 //    playback has started, against Qt's reader reading every frame;
-//  - the memory each stored frame takes: picture bytes, and the growth of
+//  - the memory each stored frame takes: the bytes the viewer keeps, and the growth of
 //    the process's resident memory per frame.
 // Prints the time ratios at the end (ours / peer; below 1.0 is faster).
 //
@@ -151,16 +151,12 @@ void BM_ClickToAllFrames(benchmark::State& state)
         Form4* viewer = scene.Click(first, all);
         state.SetIterationTime(all);
         state.PauseTiming();
-        double bytes = 0;
-        for (int i = 1; i <= viewer->FrameCount(); ++i)
-            if (const auto* entry = viewer->Entry(i))
-                bytes += static_cast<double>(entry->Pic.sizeInBytes());
-        perFrame = bytes / viewer->FrameCount();
+        perFrame = static_cast<double>(viewer->KeptBytes()) / viewer->FrameCount();
         residentPerFrame = (ResidentBytes() - before) / viewer->FrameCount();
         scene.Close();
         state.ResumeTiming();
     }
-    state.counters["picture_bytes_per_frame"] = perFrame;
+    state.counters["kept_bytes_per_frame"] = perFrame;
     state.counters["resident_bytes_per_frame"] = residentPerFrame;
 }
 

@@ -13,6 +13,7 @@
 
 #include "state/program.h"
 #include "gif/bmp_renderer.h"
+#include "gif/gif_frame_store.h"
 #include "gif/gif_image.h"
 #include "gif/gif_playback.h"
 #include "gif/gif_reader.h"
@@ -47,14 +48,6 @@ QRgb SystemWindowColor()
     return QGuiApplication::palette().color(QPalette::Base).rgb();
 }
 
-// Bytes of a frame picture in the screen's format, 32 bits a pixel.
-std::uint64_t PictureBytes(std::int32_t width, std::int32_t height)
-{
-    if (width <= 0 || height <= 0)
-        return 0;
-    return std::uint64_t{4} * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-}
-
 // The program's icons, read from its folder once: every viewer shows them,
 // and a page click should not wait for them.
 enum class Art { Icon, SmallIcon };
@@ -86,7 +79,8 @@ Form4::Form4(Program& program, std::unique_ptr<GifStart> start)
     : Canvas(nullptr),
       app_(program),
       m_oStart(std::move(start)),
-      m_lFrameBudget(FrameTableBudget(PhysicalMemoryBytes()))
+      m_lFrameBudget(FrameTableBudget(PhysicalMemoryBytes())),
+      m_lPackFrom(GifFrameStore::kPackFrom)
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -153,6 +147,7 @@ void Form4::pvOpenGif()
 {
     m_aFrames.clear();
     m_bFramesBuilt = false;
+    m_oPictures.reset();
     if (m_oStart) {
         // The book has opened the file and composed its first frame; the
         // frames are counted once that frame is on screen.
@@ -227,18 +222,16 @@ bool Form4::pvBuildTable(std::int32_t count)
 // The first frame, composed before the window opened, is shown from a table
 // of one entry at once. Then the frames are counted, as a fresh reader of
 // the file finds them, and the table grows to hold them all; a file that
-// cannot be counted ends without a table, as it would have opened.
+// cannot be counted ends without a table, as it would have opened. The
+// renderer still holds the first frame composed: it is kept with the rest.
 // Returns false when the window was closed while it yielded.
 bool Form4::pvShowStartedFrame()
 {
     const std::unique_ptr<GifStart> start = std::move(m_oStart);
     if (pvBuildTable(1)) {
-        FrameEntry& entry = m_aFrames.front();
-        if (sizeof(FrameEntry) + PictureBytes(start->first.width(), start->first.height()) <= m_lFrameBudget)
-            entry.Pic = std::move(start->first);
-        entry.Delay = start->firstDelay;
+        m_aFrames.front().Delay = start->firstDelay;
         m_lCurrent = 1;
-        pvShowFrame();
+        pvShowFrame(&start->first);
         emit FrameDecoded(1);
     }
     cGifReader counter;
@@ -248,10 +241,30 @@ bool Form4::pvShowStartedFrame()
         m_aFrames.clear();
         m_bFramesBuilt = false;
         m_lFrameCount = 0;
+    } else {
+        m_aFrames.front().Delay = start->firstDelay;
+        pvKeepFrame(1);
     }
     QPointer<Form4> self(this);
     DoEvents();
     return self && !closing_;
+}
+
+// Keeps the renderer's composed frame as the picture of entry `index`, the
+// next one after those kept. False when it is not kept: there is no such
+// entry, or the budget left after the table has no room for it.
+bool Form4::pvKeepFrame(std::int32_t index)
+{
+    if (!EntryAt(index) || !m_oRenderer)
+        return false;
+    if (!m_oPictures) {
+        const std::uint64_t table = m_aFrames.size() * sizeof(FrameEntry);
+        m_oPictures =
+            std::make_unique<GifFrameStore>(table < m_lFrameBudget ? m_lFrameBudget - table : 0, m_lPackFrom);
+    }
+    if (static_cast<std::size_t>(index) != m_oPictures->Count() + 1)
+        return false;
+    return KeepComposedFrame(*m_oPictures, *m_oRenderer);
 }
 
 // Returns false when the window was closed while it yielded; it may be gone.
@@ -260,56 +273,45 @@ bool Form4::pvLoadFrames()
     QPointer<Form4> self(this);
     std::int32_t i = 0;  // the frames decoded so far
     bool more = false;
+    bool full = false;  // the budget has no room for the next frame
     if (m_oStart) {
         if (!pvShowStartedFrame())
             return false;
         i = 1;
-        more = m_bFramesBuilt;
+        more = m_bFramesBuilt && FramesKept() == 1;
+        full = m_bFramesBuilt && !more;
     } else if (!m_bFramesBuilt && m_lFrameCount > 0 && m_oRenderer && pvBuildTable(m_lFrameCount)) {
         const auto first = m_oRenderer->MoveFirst();
         more = !first.Failed() && first.Value();
     }
-    if (more) {
-        std::uint64_t used = m_aFrames.size() * sizeof(FrameEntry);
-        for (const FrameEntry& entry : m_aFrames)
-            used += static_cast<std::uint64_t>(entry.Pic.sizeInBytes());
-        // Room for every picture that fits in the budget, in one block
-        // whose pages are only taken as the frames are drawn into it.
-        const std::int32_t screenWidth = m_oRenderer->ScreenWidth(), screenHeight = m_oRenderer->ScreenHeight();
-        const std::uint64_t each = PictureBytes(screenWidth, screenHeight);
-        std::unique_ptr<GifPictureStore> pictures;
-        const auto wanted = static_cast<std::uint64_t>(m_lFrameCount - i);
-        if (each > 0 && wanted > 0 && used < m_lFrameBudget)
-            pictures = GifPictureStore::Create(
-                screenWidth, screenHeight, static_cast<std::size_t>(std::min(wanted, (m_lFrameBudget - used) / each)));
-        for (;;) {
-            const auto next = m_oRenderer->MoveNext();
-            if (next.Failed() || !next.Value())
-                break;
-            ++i;
-            if (FrameEntry* entry = EntryAt(i)) {
-                // A frame that does not fit in the budget is kept as a
-                // frame whose decoding failed, and so are all after it.
-                const std::uint64_t bytes = PictureBytes(m_oRenderer->ScreenWidth(), m_oRenderer->ScreenHeight());
-                if (used + bytes > m_lFrameBudget)
-                    break;
-                auto picture = ::marlowen::Image(*m_oRenderer, pictures.get());
-                if (!picture.Failed()) {
-                    entry->Pic = std::move(picture.Value());
-                    used += static_cast<std::uint64_t>(entry->Pic.sizeInBytes());
-                }
-                entry->Delay = m_oRenderer->Reader()->DelayTime();
-            }
-            m_lCurrent = i;
-            if (i == 1)
-                pvShowFrame();
-            emit FrameDecoded(i);
-            // The windows stay live while the frames are decoded.
-            DoEvents();
-            if (!self || closing_)
-                return false;
+    while (more) {
+        const auto next = m_oRenderer->MoveNext();
+        if (next.Failed() || !next.Value())
+            break;
+        ++i;
+        FrameEntry* entry = EntryAt(i);
+        if (entry)
+            entry->Delay = m_oRenderer->Reader()->DelayTime();
+        m_lCurrent = i;
+        if (i == 1) {
+            // The first frame goes on screen before it is kept.
+            auto picture = ::marlowen::Image(*m_oRenderer);
+            pvShowFrame(picture.Failed() ? nullptr : &picture.Value());
         }
+        // A frame that does not fit in the budget ends the decoding; the
+        // playback turns at the frame before it.
+        if (entry && !pvKeepFrame(i)) {
+            full = true;
+            break;
+        }
+        emit FrameDecoded(i);
+        // The windows stay live while the frames are decoded.
+        DoEvents();
+        if (!self || closing_)
+            return false;
     }
+    if (full)
+        m_lLast = FramesKept() > 1 ? FramesKept() : 0;
     m_lCurrent = 0;
     if (!TimerStep())
         return false;
@@ -325,6 +327,28 @@ const Form4::FrameEntry* Form4::Entry(std::int32_t index) const
     if (index < 1 || index > static_cast<std::int64_t>(m_aFrames.size()))
         return nullptr;
     return &m_aFrames[static_cast<std::size_t>(index) - 1];
+}
+
+std::int32_t Form4::FramesKept() const
+{
+    return m_oPictures ? static_cast<std::int32_t>(m_oPictures->Count()) : 0;
+}
+
+std::uint64_t Form4::KeptBytes() const
+{
+    return m_oPictures ? m_oPictures->Bytes() : 0;
+}
+
+QImage Form4::Picture(std::int32_t index) const
+{
+    if (!Entry(index) || index < 1 || index > FramesKept())
+        return {};
+    QImage picture(m_oPictures->Width(), m_oPictures->Height(), QImage::Format_RGB32);
+    if (picture.isNull())
+        return {};
+    m_oPictures->Draw(static_cast<std::size_t>(index) - 1, reinterpret_cast<std::uint32_t*>(picture.bits()),
+                      static_cast<std::size_t>(picture.bytesPerLine()));
+    return picture;
 }
 
 Form4::FrameEntry* Form4::EntryAt(std::int32_t index)
@@ -352,7 +376,8 @@ bool Form4::TimerStep()
     return self && !closing_;
 }
 
-void Form4::pvShowFrame()
+// `picture`, when given, is the entry's picture at hand.
+void Form4::pvShowFrame(const QImage* picture)
 {
     if (closing_)
         return;
@@ -362,7 +387,7 @@ void Form4::pvShowFrame()
     int interval = 0;
     if (entry) {
         interval = ViewerFrameIntervalMs(entry->Delay);
-        picView->SetPicture(entry->Pic);
+        picView->SetPicture(picture ? *picture : Picture(m_lCurrent));
     }
     picView->Refresh();
     DrawView();
@@ -560,6 +585,7 @@ void Form4::Shutdown()
     }
     m_aFrames.clear();
     m_aFrames.shrink_to_fit();
+    m_oPictures.reset();
     m_oStart.reset();
     m_oRenderer.reset();
     m_oReader.reset();

@@ -17,6 +17,7 @@ struct Program;
 class Timer;
 class cGifReader;
 class cBmpRenderer;
+class GifFrameStore;
 struct GifStart;
 
 // The image viewer: one album image at full size in a window of its own,
@@ -31,9 +32,9 @@ struct GifStart;
 class Form4 : public Canvas {
     Q_OBJECT
 public:
-    // A composed frame and its delay in hundredths of a second.
+    // A frame's delay in hundredths of a second. Its picture is kept
+    // compactly with the other frames of the file (Picture).
     struct FrameEntry {
-        QImage Pic;
         std::int32_t Delay = 0;
     };
 
@@ -69,14 +70,25 @@ public:
     // The frame table's entry at `index`, or null where the table has none.
     // Until the frames are decoded the table holds one empty entry, -1.
     const FrameEntry* Entry(std::int32_t index) const;
+    // The composed frame of the entry at `index`, at the logical screen's
+    // size, drawn anew from the kept frames; null for an entry without a
+    // picture (its decoding failed) or an index without an entry.
+    QImage Picture(std::int32_t index) const;
+    // Frames whose pictures are kept, 1 to FramesKept(), and the memory
+    // they take.
+    std::int32_t FramesKept() const;
+    std::uint64_t KeptBytes() const;
     // The image a still image is drawn from.
     const QImage& StillSource() const { return still_; }
 
-    // The most memory the frame pictures and the table may take. Frames
-    // beyond it are kept without a picture, like frames whose decoding
-    // failed. Set before the frames are decoded.
+    // The most memory the kept frames and the table may take. When the
+    // frames of a file need more, even kept compactly, the playback turns
+    // at the last frame that fits instead of showing frames it cannot
+    // draw. Set before the frames are decoded.
     std::uint64_t FrameBudget() const { return m_lFrameBudget; }
     void SetFrameBudget(std::uint64_t bytes) { m_lFrameBudget = bytes; }
+    // The bytes of kept frames from which their tiles are packed.
+    void SetFramePackingFrom(std::uint64_t bytes) { m_lPackFrom = bytes; }
 
     // Width of the band along each edge where a press resizes the window.
     static constexpr int kResizeBand = 4;
@@ -106,8 +118,9 @@ private:
     bool pvBuildTable(std::int32_t count);
     void pvSetFrameCount(std::int64_t frames);
     bool pvShowStartedFrame();
+    bool pvKeepFrame(std::int32_t index);
     bool TimerStep();
-    void pvShowFrame();
+    void pvShowFrame(const QImage* picture = nullptr);
     void DrawView();
     void CopyToClipboard();
     void Shutdown();
@@ -131,6 +144,8 @@ private:
     std::unique_ptr<cBmpRenderer> m_oRenderer;
     std::unique_ptr<GifStart> m_oStart;  // until its first frame is in the table
     std::vector<FrameEntry> m_aFrames;  // entry i at element i - 1, once built
+    // The pictures of entries 1, 2, ... for as long as they fit the budget.
+    std::unique_ptr<GifFrameStore> m_oPictures;
     bool m_bFramesBuilt = false;
     FrameEntry m_uUnbuiltEntry;         // entry -1 of the table not yet built
     std::int32_t m_lFrameCount = 0;
@@ -138,6 +153,7 @@ private:
     std::int32_t m_lLast = 0;
     std::int16_t nStep = 0;
     std::uint64_t m_lFrameBudget;
+    std::uint64_t m_lPackFrom;
 
     Qt::Edges resizeEdges_;
     QPoint resizeFrom_;

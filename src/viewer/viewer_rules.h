@@ -1,5 +1,5 @@
-// The viewer's small rules that need no window: how much memory the frame
-// table may take, and a usable window size for a logical screen size read
+// The viewer's small rules that need no window: how much memory the frames
+// it keeps may take, and a usable window size for a logical screen size read
 // from a file. Which paths are GIF files and the size a still picture's
 // window opens at are the pages' (viewer_picture.h), since the page
 // workers prepare the viewer's pictures too.
@@ -13,9 +13,9 @@
 
 namespace marlowen {
 
-// The most memory the stored frame pictures may take: the memory budget of
-// one picture (1 GiB, or a quarter of the machine's memory when that is
-// less). physicalBytes 0 means the machine's memory is not known.
+// The most memory an animation's kept frames and their table may take: the
+// memory budget of one picture (1 GiB, or a quarter of the machine's memory
+// when that is less). physicalBytes 0 means the machine's memory is not known.
 std::uint64_t FrameTableBudget(std::uint64_t physicalBytes);
 
 // A window extent in pixels for an extent read from a GIF's logical screen

@@ -238,7 +238,7 @@ TEST(PageClick, IgnoredWhileAGifDecodesThenTheNextClickReplacesTheViewer)
     EXPECT_EQ(f.app.state.ViewPath, f.scratch.Path("anim.gif"));
     EXPECT_EQ(gifViewer->FrameCount(), 6);
     ASSERT_TRUE(gifViewer->Entry(6));
-    EXPECT_FALSE(gifViewer->Entry(6)->Pic.isNull());
+    EXPECT_FALSE(gifViewer->Picture(6).isNull());
 
     f.form1->PagESQ_Click();
     Form4* still = Viewer(f);
@@ -267,10 +267,13 @@ TEST(PageClick, AGifOpensOnItsFirstFrameDecodedOnce)
 
     std::vector<std::pair<int, QRgb>> shown;
     int decodedWhenFirstShown = -1, decoded = 0;
+    const uchar* firstShownBits = nullptr;
     QObject::connect(v, &Form4::FrameDecoded, [&](int i) { decoded = i; });
     QObject::connect(v, &Form4::FrameShown, [&](int i) {
-        if (shown.empty())
+        if (shown.empty()) {
             decodedWhenFirstShown = decoded;
+            firstShownBits = v->picView->Picture().constBits();
+        }
         shown.emplace_back(i, Centre(v->Drawing()));
     });
     WaitUntilLoaded(f);
@@ -281,11 +284,11 @@ TEST(PageClick, AGifOpensOnItsFirstFrameDecodedOnce)
     const QRgb colours[] = {Opaque(kRed), Opaque(kGreen), Opaque(kBlue)};
     for (int i = 1; i <= 3; ++i) {
         ASSERT_TRUE(v->Entry(i)) << i;
-        EXPECT_EQ(Centre(v->Entry(i)->Pic), colours[i - 1]) << i;
+        EXPECT_EQ(Centre(v->Picture(i)), colours[i - 1]) << i;
         EXPECT_EQ(v->Entry(i)->Delay, 10) << i;
     }
     // One decoded picture for both: the page click's and the viewer's first frame.
-    EXPECT_EQ(v->Entry(1)->Pic.constBits(), f.form2->Img_Orig->Picture().constBits());
+    EXPECT_EQ(firstShownBits, f.form2->Img_Orig->Picture().constBits());
 }
 
 TEST(PageClick, AGifTheDecoderCannotStartOnOpensAsAnyOtherFile)
@@ -357,16 +360,6 @@ TEST(Playback, FramesIntervalsAndStopsFollowTheFile)
          {}, 0},
         {"a file that is no GIF shows the background", {'G', 'I', 'F', '8', '8', 'a', 1, 2, 3}, 0, 0, {}, {-1, 0},
          true, {}, 0},
-        // Room for the table and two pictures: frames 3 and 4 have no picture
-        // and no delay, and show the background for 80 ms.
-        {"frames beyond the memory budget",
-         art::EncodeGif(SolidFrames(20, 10, {kRed, kGreen, kBlue, kYellow}), {.delaysCs = {30}, .loop = true}),
-         4 * sizeof(Form4::FrameEntry) + 2 * 4 * 20 * 10, 4, {30, 30, 0, 0}, {1, 1, 2, 3, 4, 3, 2, 1}, false,
-         {{1, {Opaque(kRed), 300}},
-          {2, {Opaque(kGreen), 300}},
-          {3, {kBackground, 80}},
-          {4, {kBackground, 80}}},
-         -1},
     };
     for (const auto& c : cases) {
         ProgramFixture f;
