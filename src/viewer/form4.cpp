@@ -17,6 +17,8 @@
 #include "gif/gif_image.h"
 #include "gif/gif_playback.h"
 #include "gif/gif_reader.h"
+#include "pages/gif_first_frame.h"
+#include "pages/picture_header.h"
 #include "pages/picture_loader.h"
 #include "platform/blits.h"
 #include "platform/events.h"
@@ -157,6 +159,8 @@ void Form4::pvOpenGif()
     } else {
         m_oRenderer = std::make_unique<cBmpRenderer>();
         auto reader = std::make_shared<cGifReader>();
+        // The same budget as every other reader of pictures keeps.
+        KeepGifWithinBudget(*reader, *m_oRenderer, DefaultPictureBudget());
         if (reader->Init(app_.state.ViewPath))
             reader->MoveFirst();
         Init(reader);
