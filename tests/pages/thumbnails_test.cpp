@@ -427,8 +427,9 @@ TEST_F(Thumbnails, OnlyFoldersThatAreTheUsersOwnAreReadAndWritten)
         ASSERT_TRUE(QDir().mkpath(cache));
         for (const QString& f : {cache, outside})
             ::chmod(QFile::encodeName(f).constData(), 0700);
-        if (folder != root)
+        if (folder != root) {
             ASSERT_TRUE(QDir().mkpath(root));
+        }
         ::chmod(QFile::encodeName(root).constData(), 0700);
         ::chmod(QFile::encodeName(large).constData(), 0700);
         const std::string planted = (large + "/").toStdString() + name;
@@ -437,8 +438,9 @@ TEST_F(Thumbnails, OnlyFoldersThatAreTheUsersOwnAreReadAndWritten)
             ASSERT_TRUE(QFile::link(real, folder));
         } else {
             ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), c.mode), 0);
-            if (c.kind == Case::OtherOwner)
+            if (c.kind == Case::OtherOwner) {
                 ASSERT_EQ(::chown(QFile::encodeName(real).constData(), kOtherUser, kOtherUser), 0);
+            }
         }
         struct stat before {};
         ASSERT_EQ(::stat(planted.c_str(), &before), 0);
@@ -460,9 +462,10 @@ TEST_F(Thumbnails, OnlyFoldersThatAreTheUsersOwnAreReadAndWritten)
         EXPECT_EQ(after.st_mtime, before.st_mtime);
         const bool rootTrusted = folder != root || c.trusted;
         EXPECT_EQ(QFileInfo::exists(root + "/x-large/" + QString::fromStdString(name)), rootTrusted);
-        if (c.kind == Case::Link && folder == root)
+        if (c.kind == Case::Link && folder == root) {
             EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                       QStringList{"large"});
+        }
     }
 }
 
