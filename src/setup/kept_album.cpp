@@ -196,7 +196,11 @@ void AlbumKeeper::Opened(const std::string& path)
 
 void AlbumKeeper::TookUnchanged()
 {
-    Opened(std::string());
+    // Nothing to keep for it, but an album kept before it stays: it may
+    // be work the new list took the place of.
+    baseline_ = std::make_shared<const Album>(WithoutBookEntry(album_));
+    fileName_.clear();
+    timer_.stop();
 }
 
 void AlbumKeeper::TookUp(const std::string& fileName)

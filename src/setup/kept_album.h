@@ -69,7 +69,8 @@ public:
     void Opened(const std::string& path);
     void Saved(const std::string& path) { Opened(path); }
     // The list holds an album that no file holds but nobody made (a
-    // folder's pictures): it counts as unchanged.
+    // folder's pictures): it counts as unchanged, and an album kept before
+    // it stays kept.
     void TookUnchanged();
     // The list now holds an album taken back up from a kept one: it is kept
     // under that file name.

@@ -44,6 +44,11 @@ void OfferKeptAlbum(Form1& book)
     QObject::connect(box, &QMessageBox::finished, &book, [&book, box, take] {
         Form3& setups = *book.Setups();
         AlbumKeeper& keeper = setups.Keeper();
+        // The keyboard goes back to the window the question stood over.
+        if (setups.isVisible())
+            setups.activateWindow();
+        else
+            book.activateWindow();
         if (box->clickedButton() != take) {
             keeper.LetGo();
             return;
