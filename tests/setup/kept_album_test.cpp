@@ -76,6 +76,17 @@ TEST(KeptAlbum, AChangedAlbumIsKeptWithinASecond)
     EXPECT_EQ(home.KeptNames(), (std::vector<std::string>{"entry1.bmp", "entry2.bmp"}));
 }
 
+TEST(KeptAlbum, EndingRightAfterAChangeKeepsIt)
+{
+    StateHome home;
+    {
+        ProgramFixture f;
+        f.MakeAlbum(3);
+        // The program ends (the "X") before the keeper's wait is over.
+    }
+    EXPECT_EQ(home.KeptNames(), kThree);
+}
+
 TEST(KeptAlbum, ASaveRemovesItAndALaterChangeKeepsItUnderTheSavedName)
 {
     StateHome home;
