@@ -1,9 +1,12 @@
 // Opening and saving a full album (32767 entries) against reading and
-// writing the same number of bytes with plain buffered I/O; and opening a
+// writing the same number of bytes with plain buffered I/O; opening a
 // one-entry album (65,542 bytes, nearly all empty folder records), whose
-// cost should follow its size.
+// cost should follow its size; and keeping a full unsaved album after a
+// change, whose work on the user-interface thread has the save as its peer.
 
 #include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
 
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +15,8 @@
 #include <vector>
 
 #include "album/album_file.h"
+#include "setup/kept_album.h"
+#include "state/album_list_model.h"
 
 namespace {
 
@@ -130,6 +135,45 @@ void BM_PlainWriteUnsynced(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(Data().bytes.size()));
 }
 
+// Changes of a full album, each followed by its keeping: with `onlyHandOver`
+// what the user-interface thread does (the change itself, then the copy
+// handed to the keeper's thread), else the whole of it, the writing on the
+// keeper's thread included.
+void KeepAfterChanges(benchmark::State& state, bool onlyHandOver)
+{
+    marlowen::Album album = Data().album;
+    album.names.pop_back();
+    marlowen::AlbumListModel model(album);
+    marlowen::AlbumKeeper keeper(model, album, (Data().dir / "state").string());
+    keeper.Offered();
+    bool added = false;
+    for (auto _ : state) {
+        if (added)
+            model.RemoveItem(model.ListCount() - 1);
+        else
+            model.AddItem("IMG_999999.JPG", "/home/someone/Pictures/2026/last/");
+        added = !added;
+        if (!onlyHandOver) {
+            keeper.Flush();
+            continue;
+        }
+        keeper.KeepNow();
+        state.PauseTiming();
+        keeper.Flush();
+        state.ResumeTiming();
+    }
+}
+
+void BM_KeepAfterChange(benchmark::State& state)
+{
+    KeepAfterChanges(state, true);
+}
+
+void BM_KeepAfterChangeWritten(benchmark::State& state)
+{
+    KeepAfterChanges(state, false);
+}
+
 BENCHMARK(BM_OpenAlbum)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenSmallAlbum)->Unit(benchmark::kMicrosecond);
@@ -137,7 +181,17 @@ BENCHMARK(BM_PlainReadSmall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveAlbum)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWriteSynced)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWriteUnsynced)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeepAfterChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeepAfterChangeWritten)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The keeper's wait is a Qt timer.
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -32,6 +32,7 @@
 #include "setup/album_drop.h"
 #include "setup/album_list_box.h"
 #include "setup/file_controls.h"
+#include "setup/kept_album.h"
 
 #ifdef MARLOWEN_HAVE_SCANNER
 #include "scan/form5.h"
@@ -144,6 +145,7 @@ Form3::Form3(Program& program, QWidget* owner)
     layout->addWidget(panel);
     panel->setFixedSize(width(), height() - MenuBar->sizeHint().height());
     BuildControls(panel);
+    keeper_ = std::make_unique<AlbumKeeper>(List1->Model(), app_.state.album);
 }
 
 Form3::~Form3() = default;
@@ -398,6 +400,7 @@ bool Form3::Cmd_Open(const std::string& path, std::string* failure)
         return false;
     }
     TakeAlbum(std::move(album));
+    keeper_->Opened(path);
     return true;
 }
 
@@ -406,6 +409,17 @@ void Form3::TakeAlbum(Album album)
     List1->ReplaceAlbum(std::move(album));
     app_.state.CurrentIndex = 0;
     List1->SetListIndex(0);
+    keeper_->TookUnchanged();
+    keptFileName_.clear();
+}
+
+void Form3::TakeKeptAlbum(KeptAlbum kept)
+{
+    List1->ReplaceAlbum(std::move(kept.album));
+    app_.state.CurrentIndex = 0;
+    List1->SetListIndex(0);
+    keeper_->TookUp(kept.fileName);
+    keptFileName_ = kept.fileName;
 }
 
 void Form3::Open_Album_Click()
@@ -432,7 +446,8 @@ void Form3::Save_Album_Click()
         ShowFailure("saveFailure", "The album was not saved", "it holds no pictures: add some first");
         return;
     }
-    const std::string path = Commondialog::ShowSaveDialog(this, "Album files|*.alb", ".alb", "Brisvane", AlbumsFolder());
+    const std::string path = Commondialog::ShowSaveDialog(this, "Album files|*.alb", ".alb", "Brisvane",
+                                                          keptFileName_.empty() ? AlbumsFolder() : keptFileName_);
     if (path.empty())
         return;
     // A failed write leaves the old file as it was. A user who saved must
@@ -443,6 +458,8 @@ void Form3::Save_Album_Click()
         ShowSaveFailure(path, DescribeAlbumFileError(e, reason));
         return;
     }
+    keeper_->Saved(path);
+    keptFileName_.clear();
     WriteLastAlbum(path);
 }
 

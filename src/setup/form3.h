@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <array>
+#include <memory>
 #include <string>
 
 #include "album/album_model.h"
@@ -21,6 +22,8 @@ struct Program;
 class AlbumListBox;
 class FolderListBox;
 class FileListBox;
+class AlbumKeeper;
+struct KeptAlbum;
 
 // The setups window, "Marlowen - Setups": where the album is built and
 // edited. The book makes it hidden at start-up and keeps it while the
@@ -67,6 +70,11 @@ public:
     // Puts an album made elsewhere (read from a file, found in a folder)
     // into the list and selects its first entry; does not show it.
     void TakeAlbum(Album album);
+    // Puts an album kept unsaved back into the list, as unsaved: "Save"
+    // proposes its file name, if it had one.
+    void TakeKeptAlbum(KeptAlbum kept);
+    // Keeps the list's album in the state folder while it is unsaved.
+    AlbumKeeper& Keeper() { return *keeper_; }
     // "Ok": shows the spread at CurrentIndex in the book and hides this window.
     void Command3_Click();
 
@@ -121,6 +129,8 @@ private:
 
     Program& app_;
     std::string openAlbumFolder_;
+    std::unique_ptr<AlbumKeeper> keeper_;
+    std::string keptFileName_;  // what "Save" proposes for a kept album taken up
 };
 
 }  // namespace marlowen

@@ -1,6 +1,9 @@
 #include "shell/start.h"
 
+#include <QTimer>
+
 #include "book/form1.h"
+#include "shell/kept_album_offer.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -27,7 +30,14 @@ std::unique_ptr<frmSplash> OpenSplash(Form1& book, std::function<void()> endProg
 {
     // The splash shows itself as it is made, before any decoding starts, so
     // that it comes as soon as it did; the pages decode while it shows.
-    auto splash = std::make_unique<frmSplash>([&book] { book.show(); }, std::move(endProgram));
+    // Once the book has started, an album a last run left unsaved is
+    // offered back.
+    auto splash = std::make_unique<frmSplash>(
+        [&book] {
+            book.show();
+            QTimer::singleShot(0, &book, [&book] { OfferKeptAlbum(book); });
+        },
+        std::move(endProgram));
     book.PrepareStartSpread();
     return splash;
 }

@@ -11,6 +11,9 @@ export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 # with none, kept beside its screenshots, never in the user's cache.
 export XDG_CACHE_HOME="$E2E_OUT/cache"
 rm -rf "$XDG_CACHE_HOME"
+# Unsaved albums are kept in the state folder: beside the shots too.
+export XDG_STATE_HOME="$E2E_OUT/state"
+rm -rf "$XDG_STATE_HOME"
 chmod 700 "$XDG_RUNTIME_DIR"
 E2E_PIDS=()
 
