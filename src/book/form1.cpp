@@ -4,13 +4,16 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFont>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <QToolTip>
 #include <filesystem>
 
 #include "album/album_file.h"
@@ -92,6 +95,8 @@ Form1::Form1(Program& program)
     for (Canvas* page : {PagESQ, PagDIR})
         AcceptFileDrops(page, [this](const std::vector<std::string>& paths) { DropOnBook(app_, *setups_, paths); });
     connect(PagESQ, &Canvas::Click, this, &Form1::PagESQ_Click);
+    for (Canvas* page : {PagESQ, PagDIR})
+        page->installEventFilter(this);
 
     QFont counterFont("Microsoft Sans Serif");
     counterFont.setPointSizeF(8.25);
@@ -111,10 +116,12 @@ Form1::Form1(Program& program)
     symbolFont.setBold(true);
     Label2 = SeeThroughLabel(this, QString(QChar(0x2663)), FromColorRef(0x000000FF), symbolFont);
     Place(Label2, 6480, 2370, 240, 450);
+    Label2->setToolTip("Setups: build, open and save albums");
     Label2->installEventFilter(this);
 
     Label1 = SeeThroughLabel(this, "X", FromColorRef(0x00C00000), QFont());
     Place(Label1, 6480, 75, 210, 195);
+    Label1->setToolTip("End Marlowen");
     Label1->installEventFilter(this);
 
     Form_Load();
@@ -313,9 +320,8 @@ void Form1::StartupWork()
             auto* walk = new FolderBook(app_, *setups_, s.StartAlbum, this);
             setCursor(Qt::BusyCursor);
             connect(walk, &FolderBook::Finished, this, [this] { unsetCursor(); });
-        } else if (std::filesystem::is_regular_file(s.StartAlbum, ec) && setups_->Cmd_Open(s.StartAlbum)) {
-            // An album that cannot be read leaves the book as without one.
-            setups_->Command3_Click();
+        } else {
+            OpenStartAlbum(s.StartAlbum);
         }
     } else {
         Label2_Click();
@@ -323,6 +329,29 @@ void Form1::StartupWork()
     activateWindow();
     setFocus();
     startupDone_ = true;
+}
+
+void Form1::OpenStartAlbum(const std::string& path)
+{
+    // An album that cannot be read leaves the book as without one, and the
+    // user is told why, once, as by a failed "Open Album".
+    std::string failure;
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec))
+        failure = "cannot read the album: it is not a file";
+    else if (setups_->Cmd_Open(path, &failure))
+        setups_->Command3_Click();
+    if (failure.empty())
+        return;
+    // Told over the book once the start-up work has given it the keyboard;
+    // once read, the keyboard is the book's again.
+    QTimer::singleShot(0, this, [this, path, failure] {
+        QMessageBox* box = setups_->ShowOpenFailure(path, failure, this);
+        connect(box, &QDialog::finished, this, [this] {
+            activateWindow();
+            setFocus();
+        });
+    });
 }
 
 void Form1::PrepareStartSpread()
@@ -350,6 +379,26 @@ void Form1::PrepareStartSpread()
     }
     app_.pages.Prefetch(pages, turn_->CurrentPageLook());
     app_.viewerPictures.Prepare(viewer, ViewerScreenOf(this));
+}
+
+QString Form1::PageToolTip(const Canvas* page) const
+{
+    const ProgramState& s = app_.state;
+    if (!spreadShown_ || (page != PagDIR && page != PagESQ))
+        return {};
+    const int entry = page == PagDIR ? s.CurrentIndex : s.CurrentIndex - 1;
+    if (entry < 0 || entry >= s.album.Count() || s.album.names[static_cast<std::size_t>(entry)].empty())
+        return {};
+    const std::string path = s.album.FullPath(entry);
+    const PictureFailure failure = app_.pages.FailureOf(path);
+    if (!failure.Failed())
+        return {};
+    QString reason = QString::fromStdString(DescribePictureFailure(failure));
+    reason[0] = reason[0].toUpper();
+    // The path is the user's: shown as typed, a NUL byte as its symbol.
+    QString shown = QString::fromStdString(path);
+    shown.replace(QChar(0), QChar(0x2400));
+    return "<p style=\"white-space:pre\">" + shown.toHtmlEscaped() + "<br>" + reason.toHtmlEscaped() + ".</p>";
 }
 
 void Form1::Label1_Click()
@@ -433,6 +482,14 @@ bool Form1::eventFilter(QObject* watched, QEvent* e)
     if (watched == Text1 && type == QEvent::FocusIn) {
         QTimer::singleShot(0, this, &Form1::Text1_GotFocus);
         return false;
+    }
+    if ((watched == PagDIR || watched == PagESQ) && type == QEvent::ToolTip) {
+        const QString tip = PageToolTip(static_cast<Canvas*>(watched));
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), tip, static_cast<QWidget*>(watched));
+        return true;
     }
     // Labels take their own clicks: a press on them does not drag the book.
     if (watched == Label1 || watched == Label2 || watched == Label3) {

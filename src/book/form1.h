@@ -80,6 +80,12 @@ public:
     // Returns false when the key is not typed (its code set to 0).
     bool Text1_KeyPress(int& keyAscii);
 
+    // What hovering over a page says: for a page showing the fallback
+    // picture, the file's path and why its picture cannot be shown, as the
+    // page's worker found it; empty for any other page. Rich text that
+    // shows the path as typed.
+    QString PageToolTip(const Canvas* page) const;
+
     // Closes the image viewer, if it is open.
     void CloseViewer();
 
@@ -125,6 +131,9 @@ private:
     void Form_Load();
     void Form_Resize();
     void StartupWork();
+    // Opens the album the start-up work names, telling the user once why
+    // it cannot be opened.
+    void OpenStartAlbum(const std::string& path);
     void Text1_GotFocus();
 
     Program& app_;

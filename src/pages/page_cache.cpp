@@ -61,12 +61,12 @@ QImage PageCache::Take(const std::string& path, const PageLook& look)
     const Stamp stamp = StampOf(path);
     if (Entry* e = Find(path, look, stamp)) {
         e->lastUse = ++clock_;
-        return e->page.result();
+        return e->page.result().page;
     }
-    QImage page = Render(path, look);
+    Rendered page = Render(path, look);
     MakeRoom();
     entries_.push_back({path, look, stamp, QtFuture::makeReadyFuture(page), ++clock_});
-    return page;
+    return page.page;
 }
 
 void PageCache::Prefetch(const std::vector<std::string>& paths, const PageLook& look)
@@ -80,9 +80,18 @@ void PageCache::Prefetch(const std::vector<std::string>& paths, const PageLook& 
             continue;
         }
         MakeRoom();
-        QFuture<QImage> page = QtConcurrent::run(&workers_, [this, path, look] { return Render(path, look); });
+        QFuture<Rendered> page = QtConcurrent::run(&workers_, [this, path, look] { return Render(path, look); });
         entries_.push_back({path, look, stamp, std::move(page), ++clock_});
     }
+}
+
+PictureFailure PageCache::FailureOf(const std::string& path) const
+{
+    const Entry* last = nullptr;
+    for (const Entry& e : entries_)
+        if (e.path == path && e.page.isFinished() && (!last || e.lastUse > last->lastUse))
+            last = &e;
+    return last ? last->page.result().failure : PictureFailure{};
 }
 
 bool PageCache::IsReady(const std::string& path, const PageLook& look) const
@@ -98,13 +107,14 @@ void PageCache::WaitForIdle()
     workers_.waitForDone();
 }
 
-QImage PageCache::Render(const std::string& path, const PageLook& look)
+PageCache::Rendered PageCache::Render(const std::string& path, const PageLook& look)
 {
     ThumbnailImages thumbnails;
-    QImage page = RenderPage(path, look, nullptr, &thumbnails);
+    Rendered rendered;
+    rendered.page = RenderPage(path, look, nullptr, &thumbnails, &rendered.failure);
     if (!thumbnails.empty())
         SaveThumbnailsLater(std::move(thumbnails));
-    return page;
+    return rendered;
 }
 
 void PageCache::SaveThumbnailsLater(ThumbnailImages thumbnails)

@@ -43,6 +43,12 @@ public:
     // unless they are at hand already. Empty paths are skipped.
     void Prefetch(const std::vector<std::string>& paths, const PageLook& look);
 
+    // Why the page of `path` last made could not show its picture: the
+    // reason its worker found as it made the page (picture_loader.h). No
+    // failure when the page showed its picture, is still being prepared, or
+    // is no longer kept. Reads no file: for the user-interface thread.
+    PictureFailure FailureOf(const std::string& path) const;
+
     // Whether the page is ready now, without waiting (for tests and
     // benchmarks).
     bool IsReady(const std::string& path, const PageLook& look) const;
@@ -69,17 +75,21 @@ public:
 
 private:
     using Stamp = FileStamp;
+    struct Rendered {
+        QImage page;
+        PictureFailure failure;
+    };
     struct Entry {
         std::string path;
         PageLook look;
         Stamp stamp;
-        QFuture<QImage> page;
+        QFuture<Rendered> page;
         std::uint64_t lastUse = 0;
     };
 
     // RenderPage, and the thumbnails made with it saved afterwards when it
     // decoded.
-    QImage Render(const std::string& path, const PageLook& look);
+    Rendered Render(const std::string& path, const PageLook& look);
     Entry* Find(const std::string& path, const PageLook& look, const Stamp& stamp);
     const Entry* Find(const std::string& path, const PageLook& look, const Stamp& stamp) const;
     void MakeRoom();

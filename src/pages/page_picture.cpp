@@ -22,13 +22,14 @@ namespace {
 
 // The picture for a page of `want` pixels, and the thumbnails it lacks,
 // from one decode covering both.
-QImage DecodeWithThumbnails(const std::string& path, QSize natural, QSize want, ThumbnailImages& thumbnails)
+QImage DecodeWithThumbnails(const std::string& path, QSize natural, QSize want, ThumbnailImages& thumbnails,
+                            PictureFailure* failure)
 {
     ThumbnailPlan plan = PlanThumbnails(path, natural);
     const QSize largest = plan.Cover();
     if (!largest.isValid())
-        return ReadPictureScaled(path, want);
-    const QImage decoded = ReadPictureCovering(path, want.expandedTo(largest));
+        return ReadPictureScaled(path, want, failure);
+    const QImage decoded = ReadPictureCovering(path, want.expandedTo(largest), failure);
     if (decoded.isNull())
         return {};
     thumbnails = MakeThumbnails(std::move(plan), decoded);
@@ -45,11 +46,19 @@ QImage DecodeWithThumbnails(const std::string& path, QSize natural, QSize want, 
 
 QImage RenderPage(const std::string& path, const PageLook& look, PageSource* source, ThumbnailImages* thumbnails)
 {
+    return RenderPage(path, look, source, thumbnails, nullptr);
+}
+
+QImage RenderPage(const std::string& path, const PageLook& look, PageSource* source, ThumbnailImages* thumbnails,
+                  PictureFailure* failure)
+{
     if (source)
         *source = PageSource::None;
+    if (failure)
+        *failure = {};
     if (look.size.isEmpty() || look.ratio <= 0)
         return {};
-    const QSize natural = PictureSize(path);
+    const QSize natural = PictureSize(path, failure);
     if (!natural.isValid() || natural.isEmpty())
         return {};
     const FitRect r = FitPicture(natural.width(), natural.height(), look.size.width(), look.size.height(), look.aspect);
@@ -58,7 +67,8 @@ QImage RenderPage(const std::string& path, const PageLook& look, PageSource* sou
     QImage picture = ReadThumbnail(path, natural, want);
     if (picture.isNull()) {
         from = PageSource::Picture;
-        picture = thumbnails ? DecodeWithThumbnails(path, natural, want, *thumbnails) : ReadPictureScaled(path, want);
+        picture = thumbnails ? DecodeWithThumbnails(path, natural, want, *thumbnails, failure)
+                             : ReadPictureScaled(path, want, failure);
     }
     if (picture.isNull())
         return {};

@@ -4,6 +4,7 @@
 #include <QSize>
 #include <string>
 
+#include "pages/picture_loader.h"
 #include "pages/thumbnails.h"
 
 namespace marlowen {
@@ -42,5 +43,11 @@ QImage RenderPage(const std::string& path, const PageLook& look, PageSource* sou
 // picture is decoded once, at the larger of the sizes the page and the
 // thumbnails need. They are for SaveThumbnails, once the page is delivered.
 QImage RenderPage(const std::string& path, const PageLook& look, PageSource* source, ThumbnailImages* thumbnails);
+
+// The same, and for a null page, why the picture could not be read
+// (picture_loader.h), found on the way: a page that shows its picture
+// clears it.
+QImage RenderPage(const std::string& path, const PageLook& look, PageSource* source, ThumbnailImages* thumbnails,
+                  PictureFailure* failure);
 
 }  // namespace marlowen

@@ -230,6 +230,13 @@ int ExifOrientation(const std::vector<std::uint8_t>& app1)
 // data are no markers. What comes before the first scan is bounded by the
 // budget, and each scan's data by what the picture's size can hold: past
 // that the file is taken to end.
+PictureHeader Refused(HeaderFault fault)
+{
+    PictureHeader header;
+    header.fault = fault;
+    return header;
+}
+
 PictureHeader ReadJpeg(ByteSource& source, const PictureBudget& budget)
 {
     PictureHeader header;
@@ -260,7 +267,7 @@ PictureHeader ReadJpeg(ByteSource& source, const PictureBudget& budget)
     for (;;) {
         if (!in.SkipPastFF(limit)) {
             if (scans == 0 && in.Position() >= limit)
-                return {};  // a flood of metadata, or a hole, before the first pixel
+                return Refused(HeaderFault::TooMuchBeforePixels);  // a flood of metadata, or a hole
             endScan(in.Position());
             break;
         }
@@ -282,9 +289,10 @@ PictureHeader ReadJpeg(ByteSource& source, const PictureBudget& budget)
         if (length < 2)
             return {};
         if (scans == 0) {
-            if (++segments > budget.segmentsBeforePixels ||
-                in.Position() + static_cast<std::uint64_t>(length) - 2 > budget.bytesBeforePixels)
-                return {};
+            if (++segments > budget.segmentsBeforePixels)
+                return Refused(HeaderFault::TooManySegments);
+            if (in.Position() + static_cast<std::uint64_t>(length) - 2 > budget.bytesBeforePixels)
+                return Refused(HeaderFault::TooMuchBeforePixels);
         }
         if (IsFrameMarker(m)) {
             if (haveFrame || length < 8)
@@ -357,7 +365,7 @@ PictureHeader ReadJpeg(ByteSource& source, const PictureBudget& budget)
             limit = in.Position() + ScanBytesBound(CoefficientBytes(width, height, comps));
     }
     if (!haveFrame || scans == 0)
-        return {};
+        return Refused(HeaderFault::Ended);  // the file ends before the first pixel
     header.format = PictureFormat::Jpeg;
     header.width = width;
     header.height = height;
@@ -421,7 +429,7 @@ PictureHeader ReadGif(ByteSource& source, const PictureBudget& budget)
 {
     std::uint8_t b[13];
     if (source.ReadAt(0, b, sizeof b) != sizeof b)
-        return {};
+        return Refused(HeaderFault::Ended);
     PictureHeader header;
     header.format = PictureFormat::Gif;
     header.width = Le16(b + 6);
@@ -430,7 +438,7 @@ PictureHeader ReadGif(ByteSource& source, const PictureBudget& budget)
         return {};
     const std::uint64_t blocksAt = 13 + ((b[10] & 0x80) ? 3u << ((b[10] & 7) + 1) : 0u);
     if (!GifFirstImageWithin(source, blocksAt, budget.bytesBeforePixels))
-        return {};
+        return Refused(HeaderFault::TooMuchBeforePixels);
     // The screen the renderer composes on (3 bytes a pixel), the colour
     // indices of a first frame as large, and the picture handed on.
     header.decoderBytes = header.Pixels() * (3 + 1 + 4);

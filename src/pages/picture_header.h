@@ -100,8 +100,14 @@ private:
 // is known (the program's own artwork, for one).
 enum class PictureFormat { Unknown, Jpeg, Bmp, Gif, Other };
 
+// Why a header of a known format is not usable, as far as its reader can
+// tell: the file ends before the first pixel, or keeps more than the budget
+// allows before it. Damaged for every other header that makes no sense.
+enum class HeaderFault { None, Ended, Damaged, TooMuchBeforePixels, TooManySegments };
+
 struct PictureHeader {
     PictureFormat format = PictureFormat::Unknown;
+    HeaderFault fault = HeaderFault::None;
     // The stored size in pixels, both sides above zero for a usable header.
     // For a GIF, the logical screen the frames are composed on.
     std::int64_t width = 0;

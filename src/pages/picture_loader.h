@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QSize>
+#include <cstdint>
 #include <string>
 
 namespace marlowen {
@@ -20,14 +21,61 @@ class Canvas;
 // metadata (jpeg_stream.h, png_stream.h); a JPEG's size and orientation
 // come from the program's own header walk alone.
 
+// Why a picture could not be read, as the reader found it on its way
+// through the file: told to the user in words (DescribePictureFailure)
+// without the file being read again.
+struct PictureFailure {
+    enum class Kind {
+        None,
+        BadName,     // a name no file can have (it holds a NUL byte)
+        NotFound,    // no file by this name, or no folder on its way
+        NotAllowed,  // the file or a folder on its way may not be read
+        NotAFile,    // a folder, a device, a pipe or a socket
+        OpenFailed,  // the system refused it otherwise (error)
+        Incomplete,  // the file ends before its picture does
+        Damaged,     // what the file holds makes no picture
+        OverBudget,  // it asks more than a picture may (limit)
+    };
+    // The picture budget's limit a picture is over (picture_header.h).
+    enum class Limit {
+        None,
+        FileLength,         // amount: the file's length
+        BytesBeforePixels,  // metadata or a hole before the first pixel
+        Segments,           // marker segments before the first pixel
+        Pixels,             // the promised size's pixels
+        Scans,              // amount: the scans counted
+        Memory,             // amount: the decoder's memory
+        CodedData,          // amount: the coded bytes, too few for the blocks
+        ArithmeticMemory,   // amount: the memory of an arithmetic-coded one
+    };
+    Kind kind = Kind::None;
+    Limit limit = Limit::None;
+    // The size the header promises, when it was read (0 otherwise).
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    std::uint64_t amount = 0;
+    int error = 0;  // the system's error number for OpenFailed
+
+    bool Failed() const { return kind != Kind::None; }
+    bool operator==(const PictureFailure&) const = default;
+};
+
+// The reason in words, for the user: "not found", "not allowed to read
+// it", "over the picture budget: ..." naming the limit and the size the
+// picture promises. Empty for no failure.
+std::string DescribePictureFailure(const PictureFailure& failure);
+
 // The picture at `path` at its natural size. A null image means the file
-// could not be read.
+// could not be read; `failure`, when given, then says why (and is cleared
+// when the picture is read).
 QImage ReadPicture(const std::string& path);
+QImage ReadPicture(const std::string& path, PictureFailure* failure);
 
 // The picture's natural size, upright, read from the file's header without
 // decoding it. Invalid when the picture cannot be read (its header cannot,
 // or it is over the budget).
 QSize PictureSize(const std::string& path);
+QSize PictureSize(const std::string& path, PictureFailure* failure);
 
 // The picture at `path`, upright, at exactly `size` pixels (its shape is the
 // caller's business). The decoder is asked for the smallest size it serves
@@ -36,6 +84,7 @@ QSize PictureSize(const std::string& path);
 // sampling. A null image means the file could not be read. A BMP or a GIF
 // is decoded at its natural size and shrunk.
 QImage ReadPictureScaled(const std::string& path, QSize size);
+QImage ReadPictureScaled(const std::string& path, QSize size, PictureFailure* failure);
 
 // The picture at `path`, upright, at the smallest size its decoder serves
 // cheaply that covers `cover` (for a JPEG 1/1, 1/2, 1/4 or 1/8 of each side,
@@ -43,6 +92,7 @@ QImage ReadPictureScaled(const std::string& path, QSize size);
 // picture's own shape: one decode from which pictures of several sizes are
 // shrunk. A null image means the file could not be read.
 QImage ReadPictureCovering(const std::string& path, QSize cover);
+QImage ReadPictureCovering(const std::string& path, QSize cover, PictureFailure* failure);
 
 // Puts the image at `path` into `target` as its picture. An empty path
 // leaves the target without a picture and is not a failure. When the image

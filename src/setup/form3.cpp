@@ -432,7 +432,7 @@ void Form3::Open_Album_Click()
     // as they were, and the user learns why.
     std::string failure;
     if (!Cmd_Open(path, &failure)) {
-        ShowFailure("openFailure", "The album was not opened from " + path, failure);
+        ShowOpenFailure(path, failure);
         return;
     }
     WriteLastAlbum(path);
@@ -468,7 +468,13 @@ void Form3::ShowSaveFailure(const std::string& path, const std::string& reason)
     ShowFailure("saveFailure", "The album was not saved to " + path, reason);
 }
 
-void Form3::ShowFailure(const char* name, const std::string& what, const std::string& reason)
+QMessageBox* Form3::ShowOpenFailure(const std::string& path, const std::string& reason, QWidget* over)
+{
+    return ShowFailure("openFailure", "The album was not opened from " + path, reason, over);
+}
+
+QMessageBox* Form3::ShowFailure(const char* name, const std::string& what, const std::string& reason,
+                                QWidget* over)
 {
     QString text = QString::fromStdString(reason);
     if (!text.isEmpty())
@@ -476,12 +482,14 @@ void Form3::ShowFailure(const char* name, const std::string& what, const std::st
     // Window-modal and not waited for: the setups window stays as it was
     // underneath until the user has read it.
     auto* box = new QMessageBox(QMessageBox::Warning, "Brisvane",
-                                QString::fromStdString(what) + ".\n\n" + text + ".", QMessageBox::Ok, this);
+                                QString::fromStdString(what) + ".\n\n" + text + ".", QMessageBox::Ok,
+                                over ? over : this);
     box->setObjectName(name);
     // The path is the user's: a name such as "<b>" is shown as typed.
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
+    return box;
 }
 
 // --- The rest of the menu -------------------------------------------------

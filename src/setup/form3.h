@@ -11,6 +11,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QMessageBox;
 class QMenu;
 class QMenuBar;
 class QPushButton;
@@ -96,6 +97,10 @@ public:
     void Save_Album_Click();
     // Tells the user that a save failed, and why (the system's reason).
     void ShowSaveFailure(const std::string& path, const std::string& reason);
+    // Tells the user that the album at `path` was not opened, and why, over
+    // `over` (this window when null): the message, which deletes itself
+    // once read.
+    QMessageBox* ShowOpenFailure(const std::string& path, const std::string& reason, QWidget* over = nullptr);
     void Scan_view_Click();
     void About_Click();
     void Exit_Click();
@@ -123,7 +128,8 @@ private:
     // others are skipped and every file added is deselected.
     void AddFiles(bool onlySelected);
     // A message box over this window, named `name`: what failed, then why.
-    void ShowFailure(const char* name, const std::string& what, const std::string& reason);
+    QMessageBox* ShowFailure(const char* name, const std::string& what, const std::string& reason,
+                             QWidget* over = nullptr);
     // The close box, and Esc: hides the window, keeping everything in it.
     void HideByCloseBox();
 

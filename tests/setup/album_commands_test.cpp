@@ -237,7 +237,12 @@ TEST(AlbumCommands, ADamagedStartAlbumLeavesTheBookAsWithoutOne)
             EXPECT_EQ(f.form3->List1->ListCount(), 0);
             EXPECT_EQ(f.Counter(), "");
             EXPECT_EQ(f.form1->PagDIR->Drawing(), withoutAlbum);
-            EXPECT_EQ(f.form3->findChildren<QMessageBox*>().size(), 0);
+            // Told once, as a failed open is.
+            const QList<QMessageBox*> boxes = f.form1->findChildren<QMessageBox*>();
+            ASSERT_EQ(boxes.size(), 1);
+            EXPECT_EQ(boxes.front()->objectName(), "openFailure");
+            EXPECT_EQ(boxes.front()->text(),
+                      QString::fromStdString("The album was not opened from " + path + ".\n\n" + c.reason));
             EXPECT_EQ(ReadLastAlbum(), onCommandLine ? "" : path);
         }
     }

@@ -98,8 +98,13 @@ void ProgramFixture::StartBook()
     form1->show();
     // Thrown rather than asserted: benchmarks use this fixture too. GoogleTest
     // reports the exception as the test's failure.
-    // The start-up work ends by giving the book the keyboard.
-    if (!WaitFor([this] { return form1->StartupDone() && form2->isVisible() && form1->isActiveWindow(); }, 5000))
+    // The start-up work ends by giving the book the keyboard, or the message
+    // it shows over the book of why the album was not opened.
+    const auto keyboard = [this] {
+        const QWidget* active = QApplication::activeWindow();
+        return form1->isActiveWindow() || (active && active->objectName() == "openFailure");
+    };
+    if (!WaitFor([&] { return form1->StartupDone() && form2->isVisible() && keyboard(); }, 5000))
         throw std::runtime_error("the book never finished its start-up work");
     // What else the start-up work posted (repaints) is handled too.
     QCoreApplication::processEvents();

@@ -26,7 +26,8 @@ head -c -2 "$pics/b_broken.jpg" >"$work/cut" && mv "$work/cut" "$pics/b_broken.j
 convert -size 64x48 'xc:rgb(30,40,210)' "$pics/c_blue.jpg"
 convert -size 64x48 'xc:rgb(20,170,40)' "$pics/d_green.gif"
 
-# The remembered album is gone: the book starts empty, without the setups.
+# The remembered album is gone: the book starts empty, without the setups,
+# and a message says why; once it is read the book has the keyboard.
 settings="$XDG_CONFIG_HOME/Brisvane/Brisvane.conf"
 mkdir -p "$(dirname "$settings")"
 printf '[Album]\nLast=%s\n' "$work/deleted.alb" >"$settings"
@@ -34,6 +35,12 @@ printf '[Album]\nLast=%s\n' "$work/deleted.alb" >"$settings"
 start_desktop
 E2E_PROGRAM="$prog/marlowen" start_program
 read -r bx by _ _ < <(window_geometry "$book")
+gone=$(wait_for_window '^Brisvane$')
+shot start_failure
+eventually 5 has_focus "$gone" || fail "the message of the album not opened did not take the keyboard"
+xdotool key Return
+eventually 5 bash -c '! xdotool search --onlyvisible --name "^Brisvane$" >/dev/null 2>&1' ||
+    fail "the message of the album not opened did not close on Return"
 setups_shown() { [ -n "$(xdotool search --onlyvisible --name '^Marlowen - Setups$' 2>/dev/null)" ]; }
 # The book takes the keyboard as the last step of its start-up, after it
 # would have opened the setups window; a window manager may map that window
