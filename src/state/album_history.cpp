@@ -1,6 +1,7 @@
 #include "state/album_history.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace marlowen {
@@ -45,26 +46,39 @@ void Splice(Items& items, size_t at, size_t remove, const std::vector<Item>& ins
 {
     const auto first = items.begin() + static_cast<std::ptrdiff_t>(at);
     items.erase(first, first + static_cast<std::ptrdiff_t>(remove));
-    items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), insert.begin(), insert.end());
+    // The standard library's deque mishandles inserting an empty range in
+    // its middle: it is not asked to.
+    if (!insert.empty())
+        items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), insert.begin(), insert.end());
 }
 
-// FNV-1a over the entries' names and the stored folder slots, each text
-// closed by its length so that no two lists print alike by a shifted cut.
+// A print of the entries' names and the stored folder slots: each text's
+// hash mixed in with its place, so that the same texts in another order or
+// cut another way print otherwise.
 template <typename Names, typename Folders>
 uint64_t Print(const Names& names, size_t count, const Folders& folders)
 {
-    uint64_t h = 1469598103934665603ull;
-    const auto mix = [&h](const std::string& text) {
-        for (const char c : text)
-            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-        h = (h ^ text.size()) * 1099511628211ull;
+    const std::hash<std::string> hash;
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ count;
+    const auto mix = [&h, &hash](const std::string& text) {
+        h = (h ^ hash(text)) * 0x100000001B3ull;
+        h ^= h >> 29;
     };
     for (size_t i = 0; i < count; ++i)
         mix(names[i]);
-    h = (h ^ 0xFFu) * 1099511628211ull;
+    h ^= folders.size() * 0xC2B2AE3D27D4EB4Full;
     for (const std::string& folder : folders)
         mix(folder);
     return h;
+}
+
+// The slots up to the last one that holds a folder.
+size_t UsedSlots(const std::deque<std::string>& slots)
+{
+    size_t used = slots.size();
+    while (used > 0 && slots[used - 1].empty())
+        --used;
+    return used;
 }
 
 size_t TextBytes(const std::vector<std::string>& texts)
@@ -95,6 +109,7 @@ void AlbumHistory::Begin(const Album& album)
     beginNames_.assign(album.names.begin(),
                        album.names.begin() + static_cast<std::ptrdiff_t>(EntryNames(album.names)));
     beginFolders_ = album.EntryFolders.Slots();
+    beginFoldersUsed_ = UsedSlots(beginFolders_);
 }
 
 bool AlbumHistory::End(const Album& album)
@@ -104,8 +119,10 @@ bool AlbumHistory::End(const Album& album)
     Step step;
     Differ(beginNames_, beginNames_.size(), album.names, EntryNames(album.names), step.names);
     const std::deque<std::string>& folders = album.EntryFolders.Slots();
-    Differ(beginFolders_, beginFolders_.size(), folders, folders.size(), step.folders);
-    if (step.Empty()) {
+    Differ(beginFolders_, beginFoldersUsed_, folders, UsedSlots(folders), step.folders);
+    step.foldersBefore = beginFolders_.size();
+    step.foldersAfter = folders.size();
+    if (step.Empty() && step.foldersBefore == step.foldersAfter) {
         beginNames_ = {};
         beginFolders_ = {};
         return false;
@@ -148,10 +165,12 @@ int AlbumHistory::Apply(Album& album, std::deque<Step>& from, std::deque<Step>& 
     std::deque<std::string>& slots = album.EntryFolders.Slots();
     const size_t entries = EntryNames(album.names);
     const bool trailing = entries < album.names.size();
+    const size_t slotsThen = forward ? step.foldersAfter : step.foldersBefore;
     if (Print(album.names, entries, slots) != (forward ? step.beforePrint : step.afterPrint) ||
-        !Holds(album.names, entries, names.at, namesNow) || !Holds(slots, slots.size(), folders.at, foldersNow) ||
+        slots.size() != (forward ? step.foldersBefore : step.foldersAfter) ||
+        !Holds(album.names, entries, names.at, namesNow) || !Holds(slots, UsedSlots(slots), folders.at, foldersNow) ||
         entries - namesNow.size() + namesThen.size() > static_cast<size_t>(kMaxEntries) ||
-        slots.size() - foldersNow.size() + foldersThen.size() > static_cast<size_t>(kFolderSlotCount)) {
+        slotsThen > static_cast<size_t>(kFolderSlotCount)) {
         // The album was changed behind the history's back: its steps no
         // longer fit, and are let go rather than applied to the wrong list.
         Clear();
@@ -161,6 +180,8 @@ int AlbumHistory::Apply(Album& album, std::deque<Step>& from, std::deque<Step>& 
         album.names.pop_back();
     Splice(album.names, names.at, namesNow.size(), namesThen);
     Splice(slots, folders.at, foldersNow.size(), foldersThen);
+    // Only empty slots lie past the run: the table gets its length back.
+    slots.resize(slotsThen);
     if (trailing && album.Count() < kMaxEntries)
         album.names.emplace_back();
     const int first = static_cast<int>(names.at);

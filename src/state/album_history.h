@@ -67,6 +67,11 @@ private:
     struct Step {
         Run<std::string> names;
         Run<std::string> folders;
+        // The folder table's stored slots before and after; the empty
+        // slots at its end are no part of `folders`, so that the table
+        // moving up by one slot (a Delete) is one folder, not all of them.
+        size_t foldersBefore = 0;
+        size_t foldersAfter = 0;
         // Prints of the whole album before and after the step, so that a
         // step is never applied to a list it did not leave.
         uint64_t beforePrint = 0;
@@ -81,6 +86,7 @@ private:
     int depth_ = 0;
     std::vector<std::string> beginNames_;
     std::deque<std::string> beginFolders_;
+    size_t beginFoldersUsed_ = 0;
     std::deque<Step> done_;
     std::deque<Step> undone_;
     size_t bytes_ = 0;

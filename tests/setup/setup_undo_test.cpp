@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QTest>
 #include <filesystem>
 #include <vector>
 
 #include "platform/dialogs.h"
+#include "scan/form5.h"
+#include "setup/album_drop.h"
 #include "setup/album_list_box.h"
 #include "setup/file_controls.h"
 #include "setup_test_support.h"
@@ -107,6 +111,41 @@ TEST(SetupsUndo, TheBooksEmptyEntryNeverComesBack)
     EXPECT_EQ(Names(s), kFour);
     Redo(s);
     EXPECT_EQ(Names(s), (Strings{"entry0.bmp", "entry1.bmp", "entry2.bmp"}));
+    s.hide();
+}
+
+TEST(SetupsUndo, AScanAnOpenedAlbumAndADropOnTheBookAreStepsEach)
+{
+    ProgramFixture f;
+    Form3& s = *f.form3;
+    f.StartBook();
+    const std::string path = f.SaveAlbum(2);  // entry0.bmp, entry1.bmp
+    const std::string other = f.scratch.Path("other");
+    fs::create_directory(other);
+    for (const char* name : {"x.bmp", "y.bmp", "z.bmp"})
+        fs::copy_file(f.scratch.Path("entry0.bmp"), other + "/" + name);
+    s.Command2_Click();
+    ShowSetups(s);
+
+    ASSERT_TRUE(s.Cmd_Open(path));
+    {
+        Form5 scanner(&s, f.app.state, other);
+        scanner.Check2->setChecked(false);  // the scan replaces the album
+        scanner.Scan->click();
+    }
+    ASSERT_EQ(Names(s), (Strings{"x.bmp", "y.bmp", "z.bmp"}));
+    s.Command3_Click();  // "Ok", then a drop on the book
+    DropOnBook(f.app, s, {f.scratch.Path("entry1.bmp")});
+    ShowSetups(s);
+    ASSERT_EQ(s.List1->ListCount(), 4);
+
+    Undo(s);
+    EXPECT_EQ(Names(s), (Strings{"x.bmp", "y.bmp", "z.bmp"}));
+    Undo(s);
+    EXPECT_EQ(Names(s), (Strings{"entry0.bmp", "entry1.bmp"}));
+    EXPECT_EQ(f.app.state.album.FullPath(1), f.scratch.Path("entry1.bmp"));
+    Undo(s);
+    EXPECT_EQ(s.List1->ListCount(), 0);
     s.hide();
 }
 

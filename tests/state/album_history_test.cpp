@@ -185,6 +185,22 @@ TEST(AlbumHistory, StepsThatNoLongerFitTheAlbumAreNotApplied)
     EXPECT_FALSE(h.model.CanUndo());
 }
 
+TEST(AlbumHistory, ADeleteInALargeAlbumKeepsOneNameAndOneFolder)
+{
+    // The folders of every later entry move up a slot: still one folder.
+    Album album = Pictures(5000);
+    AlbumListModel model(album);
+    {
+        const AlbumListModel::Step step(model);
+        for (int i = 10; i < 5000; ++i)
+            album.EntryFolders(i) = album.EntryFolders(i + 1);
+        model.RemoveItem(10);
+    }
+    EXPECT_LT(model.History().Bytes(), 1000u);
+    ASSERT_TRUE(model.Undo());
+    EXPECT_EQ(album, Pictures(5000));
+}
+
 TEST(AlbumHistory, HoldsAHundredStepsAtMost)
 {
     History h;
