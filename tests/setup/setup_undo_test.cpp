@@ -206,6 +206,36 @@ TEST(SetupsFindMoved, RepointsTheEntriesFoundInTheNewPlaceInOneStep)
     s.hide();
 }
 
+TEST(SetupsFindMoved, AsksForTheSelectedEntrysFolderWhenItIsMissingElseTheFirstMissing)
+{
+    ProgramFixture f;
+    Form3& s = *f.form3;
+    f.StartBook();
+    f.MakeAlbum(1);  // entry0.bmp, where it is
+    Album album = f.app.state.album;
+    album.Append("gone.bmp", f.scratch.Path("a") + "/");
+    album.Append("gone.bmp", f.scratch.Path("b") + "/");
+    s.TakeAlbum(album);
+    ShowSetups(s);
+    const struct {
+        int selected;
+        std::string asked;
+    } cases[] = {
+        {2, f.scratch.Path("b") + "/"},
+        {1, f.scratch.Path("a") + "/"},
+        {0, f.scratch.Path("a") + "/"},  // its picture is there: the first missing
+        {-1, f.scratch.Path("a") + "/"},
+    };
+    for (const auto& c : cases) {
+        s.List1->SetListIndex(c.selected);
+        FolderAnswer cancel("");
+        s.Find_Moved->trigger();
+        ASSERT_EQ(cancel.requests.size(), 1u) << c.selected;
+        EXPECT_EQ(cancel.requests[0].title.toStdString(), "Where is " + c.asked + " now?") << c.selected;
+    }
+    s.hide();
+}
+
 TEST(SetupsFindMoved, SaysSoWhenNothingIsMissingOrNothingWasFound)
 {
     ProgramFixture f;
