@@ -16,7 +16,11 @@ FileDialogRunner& Runner()
 QString RunQtDialog(const FileDialogRequest& r)
 {
     QFileDialog dialog(r.owner, r.title, r.initialFolder, r.nameFilter);
-    if (r.save) {
+    if (r.folder) {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    } else if (r.save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setDefaultSuffix(r.defaultSuffix);
@@ -84,6 +88,16 @@ std::string ShowSaveDialog(QWidget* owner, const std::string& filter, const std:
         suffix.remove(0, 1);
     r.defaultSuffix = suffix;
     r.confirmOverwrite = true;
+    return Run(r);
+}
+
+std::string ShowFolderDialog(QWidget* owner, const std::string& title, const std::string& initialFolder)
+{
+    FileDialogRequest r;
+    r.owner = owner;
+    r.folder = true;
+    r.title = QString::fromStdString(title);
+    r.initialFolder = QString::fromStdString(initialFolder);
     return Run(r);
 }
 

@@ -21,6 +21,7 @@ struct FileDialogRequest {
     QString defaultSuffix;
     bool confirmOverwrite = false;  // save: ask before replacing a file
     bool fileMustExist = false;     // open: only an existing file is accepted
+    bool folder = false;            // asks for an existing folder, not a file
 };
 
 // Runs the dialog and answers the chosen path, or an empty text for cancel.
@@ -36,6 +37,9 @@ std::string ShowOpenDialog(QWidget* owner, const std::string& filter, const std:
                            const std::string& initialFolder);
 std::string ShowSaveDialog(QWidget* owner, const std::string& filter, const std::string& defaultExtension,
                            const std::string& title, const std::string& initialFolder);
+
+// Asks for an existing folder; answers it, or an empty text on cancel.
+std::string ShowFolderDialog(QWidget* owner, const std::string& title, const std::string& initialFolder);
 
 // "Album files|*.alb" -> "Album files (*.alb)".
 QString NameFilter(const std::string& filter);

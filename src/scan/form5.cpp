@@ -173,6 +173,8 @@ void Form5::Scan_Click()
     Command1->setText(QStringLiteral("Stop"));
     Command1->show();
 
+    // The whole scan, clearing and adding, is one step the user can take back.
+    const AlbumListModel::Step step(state_.albumList);
     if (!Check2->isChecked()) {
         state_.albumList.Clear();
         state_.album.EntryFolders.ClearAll();

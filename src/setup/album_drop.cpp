@@ -137,6 +137,7 @@ void DropOnBook(Program& program, Form3& setups, const std::vector<std::string>&
 
     // While a spread is on the pages the list ends with the book's empty
     // entry; the new pictures go before it, and the selection stays.
+    const AlbumListModel::Step step(list.Model());
     const int selected = list.ListIndex();
     const int count = list.ListCount();
     const bool trailing = count > 0 && list.List(count - 1).empty();

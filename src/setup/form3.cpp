@@ -14,11 +14,13 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <cstdlib>
 #include <filesystem>
 
 #include "album/album_file.h"
+#include "album/relink.h"
 #include "state/program.h"
 #include "pages/completeness.h"
 #include "pages/picture_loader.h"
@@ -146,6 +148,7 @@ Form3::Form3(Program& program, QWidget* owner)
     panel->setFixedSize(width(), height() - MenuBar->sizeHint().height());
     BuildControls(panel);
     keeper_ = std::make_unique<AlbumKeeper>(List1->Model(), app_.state.album);
+    BuildUndoKeys();
 }
 
 Form3::~Form3() = default;
@@ -157,10 +160,19 @@ void Form3::BuildMenu()
     Open_Album = Files->addAction("Open Album", this, &Form3::Open_Album_Click);
     Save_Album = Files->addAction("Save Album", this, &Form3::Save_Album_Click);
     Scan_view = Files->addAction("Scan", this, &Form3::Scan_view_Click);
+    Find_Moved = Files->addAction("Find Moved Pictures...", this, &Form3::Find_Moved_Click);
     Files->addSeparator();
     About = Files->addAction("About", this, &Form3::About_Click);
     Files->addSeparator();
     Exit = Files->addAction("Exit", this, &Form3::Exit_Click);
+}
+
+void Form3::BuildUndoKeys()
+{
+    auto* undo = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this, this, &Form3::Undo_Click);
+    undo->setObjectName("undoKey");
+    auto* redo = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), this, this, &Form3::Redo_Click);
+    redo->setObjectName("redoKey");
 }
 
 void Form3::BuildControls(QWidget* panel)
@@ -225,6 +237,7 @@ void Form3::BuildControls(QWidget* panel)
     List1->setGeometry(rightX, listsTop, rightW, okTop - 8 - listsTop);
     List1->installEventFilter(this);
     AcceptFileDrops(List1->viewport(), [this](const std::vector<std::string>& paths) {
+        const AlbumListModel::Step step(List1->Model());
         AddDroppedPictures(*List1, PicturesFromDrop(paths, File1->Pattern()));
     });
 
@@ -294,6 +307,7 @@ void Form3::Dir1_Change()
 void Form3::AddFiles(bool onlySelected)
 {
     const std::string folder = WithTrailingSeparator(File1->Path());
+    const AlbumListModel::Step step(List1->Model());
     for (int i = 0; i < File1->ListCount(); ++i) {
         if (onlySelected && !File1->Selected(i))
             continue;
@@ -323,6 +337,7 @@ void Form3::Command4_Click()
 void Form3::Command2_Click()
 {
     // The folders stay: items added later overwrite their slots.
+    const AlbumListModel::Step step(List1->Model());
     List1->Clear();
     app_.state.CurrentIndex = 0;
 }
@@ -340,11 +355,14 @@ void Form3::List1_KeyDown(int keyCode, bool)
     if (s < 0)
         return;
     const int n = List1->ListCount();
-    EntryFolderTable& folders = app_.state.album.EntryFolders;
-    for (int i = s; i <= n - 1; ++i)
-        folders(i) = folders(i + 1);
-    folders(n) = std::string();
-    List1->RemoveItem(s);
+    {
+        const AlbumListModel::Step step(List1->Model());
+        EntryFolderTable& folders = app_.state.album.EntryFolders;
+        for (int i = s; i <= n - 1; ++i)
+            folders(i) = folders(i + 1);
+        folders(n) = std::string();
+        List1->RemoveItem(s);
+    }
     if (List1->ListCount() == 0)
         return;
     List1->SetListIndex(s > List1->ListCount() - 1 ? s - 1 : s);
@@ -406,7 +424,10 @@ bool Form3::Cmd_Open(const std::string& path, std::string* failure)
 
 void Form3::TakeAlbum(Album album)
 {
-    List1->ReplaceAlbum(std::move(album));
+    {
+        const AlbumListModel::Step step(List1->Model());
+        List1->ReplaceAlbum(std::move(album));
+    }
     app_.state.CurrentIndex = 0;
     List1->SetListIndex(0);
     keeper_->TookUnchanged();
@@ -501,6 +522,82 @@ void Form3::Scan_view_Click()
     MoveWindow(&scanner, WindowLeft(this) + 1000, WindowTop(this) + 1000);
     scanner.exec();
 #endif
+}
+
+void Form3::Undo_Click()
+{
+    FollowHistory(List1->Model().Undo());
+}
+
+void Form3::Redo_Click()
+{
+    FollowHistory(List1->Model().Redo());
+}
+
+void Form3::FollowHistory(bool stepped)
+{
+    if (!stepped)
+        return;
+    // The model selects the first entry the step changed, and the click
+    // that follows moves the book's place there; an emptied list leaves it
+    // at the start.
+    if (List1->ListIndex() < 0)
+        app_.state.CurrentIndex = 0;
+}
+
+std::string Form3::MissingFolder() const
+{
+    const Album& album = app_.state.album;
+    const auto missing = [&album](int i) {
+        return !album.names[static_cast<size_t>(i)].empty() && !IsRegularFile(album.FullPath(i));
+    };
+    const int selected = List1->ListIndex();
+    if (selected >= 0 && selected < album.Count() && missing(selected))
+        return album.EntryFolders(selected);
+    for (int i = 0; i < album.Count(); ++i) {
+        if (missing(i))
+            return album.EntryFolders(i);
+    }
+    return {};
+}
+
+void Form3::Find_Moved_Click()
+{
+    const std::string oldFolder = MissingFolder();
+    if (oldFolder.empty()) {
+        ShowNote("relinkResult", "Every picture of the album is where the album says.");
+        return;
+    }
+    const std::string newFolder =
+        Commondialog::ShowFolderDialog(this, "Where is " + oldFolder + " now?", Dir1->Path());
+    if (newFolder.empty())
+        return;
+    int relinked = 0;
+    {
+        AlbumListModel& list = List1->Model();
+        const AlbumListModel::Step step(list);
+        relinked = RelinkFolder(app_.state.album, oldFolder, newFolder, IsRegularFile);
+        if (relinked > 0)
+            list.Reload();
+    }
+    if (relinked == 0) {
+        ShowNote("relinkResult", "No missing picture of " + oldFolder + " was found in " + newFolder +
+                                     ". The album is as it was.");
+        return;
+    }
+    ShowNote("relinkResult", std::to_string(relinked) + (relinked == 1 ? " picture now points" : " pictures now point") +
+                                 " to " + WithTrailingSeparator(newFolder) +
+                                 ". Save the album to keep it; Ctrl+Z takes it back.");
+}
+
+void Form3::ShowNote(const char* name, const std::string& text)
+{
+    auto* box = new QMessageBox(QMessageBox::Information, "Brisvane", QString::fromStdString(text),
+                                QMessageBox::Ok, this);
+    box->setObjectName(name);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void Form3::About_Click()

@@ -59,6 +59,7 @@ public:
     QAction* Open_Album = nullptr;
     QAction* Save_Album = nullptr;
     QAction* Scan_view = nullptr;
+    QAction* Find_Moved = nullptr;  // points a moved folder's entries at its new place
     QAction* About = nullptr;
     QAction* Exit = nullptr;
 
@@ -102,6 +103,14 @@ public:
     // once read.
     QMessageBox* ShowOpenFailure(const std::string& path, const std::string& reason, QWidget* over = nullptr);
     void Scan_view_Click();
+    // Asks where the folder of a missing entry (the selected one, else the
+    // first) is now, re-points every entry under it whose file is there, in
+    // one step, and says how many were.
+    void Find_Moved_Click();
+    // Ctrl+Z and Ctrl+Shift+Z: take the last change of the list back, and
+    // again.
+    void Undo_Click();
+    void Redo_Click();
     void About_Click();
     void Exit_Click();
 
@@ -124,6 +133,14 @@ protected:
 private:
     void BuildControls(QWidget* panel);
     void BuildMenu();
+    void BuildUndoKeys();
+    // Moves the book's place with the selection a step back or again left.
+    void FollowHistory(bool stepped);
+    // The folder of the selected entry when its file is missing, else of
+    // the first entry whose file is; empty when none is.
+    std::string MissingFolder() const;
+    // A note over this window, named `name`, not waited for.
+    void ShowNote(const char* name, const std::string& text);
     // Appends files of File1 whose check passes; with onlySelected the
     // others are skipped and every file added is deselected.
     void AddFiles(bool onlySelected);

@@ -1,5 +1,6 @@
 #include "state/album_list_model.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace marlowen {
@@ -50,7 +51,7 @@ bool AlbumListModel::AddItem(const std::string& name, const std::string& folder)
     album_.Append(name, folder);
     endInsertRows();
     if (!name.empty())
-        emit AlbumChanged();
+        Changed();
     return true;
 }
 
@@ -63,7 +64,7 @@ bool AlbumListModel::AddItem(const std::string& name)
     album_.names.push_back(name);
     endInsertRows();
     if (!name.empty())
-        emit AlbumChanged();
+        Changed();
     return true;
 }
 
@@ -95,7 +96,7 @@ void AlbumListModel::RemoveItem(int index)
     // No click either way: nobody chose an item.
     ReportListIndex(before);
     if (picture)
-        emit AlbumChanged();
+        Changed();
 }
 
 template <typename Change>
@@ -115,19 +116,57 @@ void AlbumListModel::Clear()
     const bool pictures = EntryCount() > 0;
     Reset([this] { album_.names.clear(); });
     if (pictures)
-        emit AlbumChanged();
+        Changed();
 }
 
 void AlbumListModel::ReplaceAlbum(Album album)
 {
     Reset([this, &album] { album_ = std::move(album); });
-    emit AlbumChanged();
+    Changed();
 }
 
 void AlbumListModel::Reload()
 {
     Reset([] {});
+    Changed();
+}
+
+void AlbumListModel::Changed()
+{
+    if (!history_.Recording())
+        history_.Clear();
     emit AlbumChanged();
+}
+
+AlbumListModel::Step::Step(AlbumListModel& model) : model_(model)
+{
+    model_.history_.Begin(model_.album_);
+}
+
+AlbumListModel::Step::~Step()
+{
+    model_.history_.End(model_.album_);
+}
+
+bool AlbumListModel::Undo()
+{
+    return Apply(history_.Undo(album_));
+}
+
+bool AlbumListModel::Redo()
+{
+    return Apply(history_.Redo(album_));
+}
+
+bool AlbumListModel::Apply(int first)
+{
+    if (first < 0)
+        return false;
+    Reset([] {});
+    emit AlbumChanged();
+    const int last = EntryCount() - 1;
+    SetListIndex(last < 0 ? -1 : std::min(first, last));
+    return true;
 }
 
 }  // namespace marlowen

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "album/album_model.h"
+#include "state/album_history.h"
 
 namespace marlowen {
 
@@ -59,6 +60,30 @@ public:
     // views read the list again and nothing is selected.
     void Reload();
 
+    // One thing the user did to the album, taken back and again as a
+    // whole: every change made while a Step lives. Steps nest. A change of
+    // the album made outside any step lets the history go, since its steps
+    // no longer fit the list.
+    class Step {
+    public:
+        explicit Step(AlbumListModel& model);
+        ~Step();
+        Step(const Step&) = delete;
+        Step& operator=(const Step&) = delete;
+
+    private:
+        AlbumListModel& model_;
+    };
+
+    bool CanUndo() const { return history_.CanUndo(); }
+    bool CanRedo() const { return history_.CanRedo(); }
+    // Take the newest step back, or the last one taken back again. The
+    // first entry the step changed is selected (nothing when the list is
+    // empty). Answers whether anything was done.
+    bool Undo();
+    bool Redo();
+    const AlbumHistory& History() const { return history_; }
+
 signals:
     void Click();
     void ListIndexChanged(int index);
@@ -71,8 +96,14 @@ private:
     // it did.
     bool ReportListIndex(int before);
 
+    // Reports a change of the album, forgetting the history when no step
+    // holds it.
+    void Changed();
+    bool Apply(int first);
+
     Album& album_;
     int listIndex_ = -1;
+    AlbumHistory history_;
 };
 
 }  // namespace marlowen

@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -28,7 +30,10 @@
 #include "album/album_model.h"
 #include "book/slideshow.h"
 #include "platform/canvas.h"
+#include "platform/dialogs.h"
 #include "scan/form5.h"
+#include "setup/form3.h"
+#include "setup/album_list_box.h"
 #include "../support/program_fixture.h"
 #include "../support/wait.h"
 
@@ -603,6 +608,48 @@ const std::vector<Action>& Actions()
              EXPECT_TRUE(WaitFor([&] { return !scanner.isVisible(); }));
              EXPECT_EQ(scanner.result(), QDialog::Rejected);
              EXPECT_LT(u.s.List1->ListCount(), 10) << "the scan was not stopped";
+         }},
+        {"The setups window", "Ctrl+Z", "Ctrl+Z in the setups window",
+         [] {
+             Setups u;
+             ASSERT_TRUE(WaitFor([&] { return u.s.isActiveWindow(); }));
+             u.s.List1->SetListIndex(2);
+             QTest::keyClick(u.s.List1, Qt::Key_Delete);
+             QTest::mouseClick(u.s.Command2, Qt::LeftButton);
+             QTest::keyClick(u.s.List1, Qt::Key_Z, Qt::ControlModifier);
+             EXPECT_EQ(u.s.List1->ListCount(), 9);
+             QTest::keyClick(u.s.List1, Qt::Key_Z, Qt::ControlModifier);
+             EXPECT_EQ(u.s.List1->ListCount(), 10);
+             EXPECT_EQ(u.s.List1->List(2), "entry2.bmp");
+             EXPECT_EQ(u.s.List1->ListIndex(), 2);
+         }},
+        {"The setups window", "Ctrl+Shift+Z", "Ctrl+Shift+Z in the setups window",
+         [] {
+             Setups u;
+             ASSERT_TRUE(WaitFor([&] { return u.s.isActiveWindow(); }));
+             u.s.List1->SetListIndex(2);
+             QTest::keyClick(u.s.List1, Qt::Key_Delete);
+             QTest::keyClick(u.s.List1, Qt::Key_Z, Qt::ControlModifier);
+             ASSERT_EQ(u.s.List1->ListCount(), 10);
+             QTest::keyClick(u.s.List1, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+             EXPECT_EQ(u.s.List1->ListCount(), 9);
+             EXPECT_EQ(u.s.List1->List(2), "entry3.bmp");
+         }},
+        {"The setups window", "Files > Find Moved Pictures...", nullptr,
+         [] {
+             Setups u;
+             const std::string folder = PictureFolder(u);
+             const std::string moved = folder + "moved/";
+             std::filesystem::create_directory(moved);
+             std::filesystem::rename(folder + "entry4.bmp", moved + "entry4.bmp");
+             Commondialog::SetRunner([&moved](const FileDialogRequest&) { return QString::fromStdString(moved); });
+             u.s.Find_Moved->trigger();
+             Commondialog::SetRunner({});
+             EXPECT_EQ(u.f.app.state.album.FullPath(4), moved + "entry4.bmp");
+             EXPECT_EQ(u.f.app.state.album.FullPath(5), folder + "entry5.bmp");
+             auto* note = u.s.findChild<QMessageBox*>("relinkResult");
+             ASSERT_TRUE(note);
+             EXPECT_EQ(note->text().toStdString().rfind("1 picture now points to " + moved, 0), 0u);
          }},
         {"The setups window", "Files > Exit", nullptr,
          [] {

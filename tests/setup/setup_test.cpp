@@ -105,7 +105,7 @@ TEST(Setups, ControlsStartAsTheWindowIsDesigned)
     for (QAction* a : s.Files->actions())
         menu << (a->isSeparator() ? "-" : a->text());
     EXPECT_EQ(s.Files->title(), "Files");
-    EXPECT_EQ(menu, QStringList({"Open Album", "Save Album", "Scan", "-", "About", "-", "Exit"}));
+    EXPECT_EQ(menu, QStringList({"Open Album", "Save Album", "Scan", "Find Moved Pictures...", "-", "About", "-", "Exit"}));
 }
 
 TEST(Setups, ControlsStandOnWhiteInsideAGreyRoundedFrame)

@@ -211,7 +211,7 @@ wait_for_spread last_spread "30,40,210" "20,170,40"
 
 # "About" shows the program's about box; a key closes it.
 open_setups
-menu 4
+menu 5
 about=$(wait_for_window '^About Marlowen$')
 eventually 5 has_focus "$about" || fail "the about box did not take the keyboard"
 about_gone() { [ -z "$(xdotool search --onlyvisible --name '^About Marlowen$' 2>/dev/null)" ]; }
@@ -219,7 +219,7 @@ xdotool key Escape
 eventually 5 about_gone || fail "the about box stayed after Esc"
 
 # "Exit" ends the program at once.
-menu 5
+menu 6
 wait_ended "$program" 5 "the program after \"Exit\"" && status=0 || status=$?
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
 echo "setups e2e: ok"
