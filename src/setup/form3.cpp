@@ -398,6 +398,7 @@ bool Form3::Cmd_Open(const std::string& path, std::string* failure)
         return false;
     }
     TakeAlbum(std::move(album));
+    emit app_.state.AlbumFileOpened(QString::fromStdString(path));
     return true;
 }
 
