@@ -66,11 +66,13 @@ BookLook BookMemory::Start()
 {
     if (started_)
         return look_;
-    look_ = ReadBookLook();
-    spreads_ = ReadAlbumSpreads();
+    written_ = ReadBookLook();
+    writtenSpreads_ = ReadAlbumSpreads();
+    look_ = written_;
+    spreads_ = writtenSpreads_;
     if (spreads_.size() > kMostAlbums)
         spreads_.resize(kMostAlbums);
-    const BookLook kept = look_;
+    firstPlace_ = book_.pos();
     // The size is counted afresh as the book is brought back to it.
     look_.widerSteps = 0;
     look_.tallerSteps = 0;
@@ -95,7 +97,7 @@ BookLook BookMemory::Start()
     // yet written is written as the event loop ends.
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &BookMemory::Flush);
-    return kept;
+    return written_;
 }
 
 void BookMemory::Resized(int index)
@@ -114,8 +116,16 @@ void BookMemory::Resized(int index)
 
 void BookMemory::Moved()
 {
-    if (started_)
-        Changed();
+    if (!started_)
+        return;
+    const QPoint place = book_.pos();
+    // Shown where it was made: no place of the user's yet.
+    if (!look_.placed && place == firstPlace_)
+        return;
+    look_.placed = true;
+    look_.left = place.x();
+    look_.top = place.y();
+    Changed();
 }
 
 void BookMemory::AlbumOpened(const QString& path)
@@ -162,20 +172,17 @@ void BookMemory::SpreadShown(int index)
 
 void BookMemory::Changed()
 {
-    dirty_ = true;
     writer_.start();
 }
 
 void BookMemory::Flush()
 {
     writer_.stop();
-    if (!started_ || !dirty_)
+    if (!started_ || (look_ == written_ && spreads_ == writtenSpreads_))
         return;
-    look_.placed = true;
-    look_.left = book_.x();
-    look_.top = book_.y();
     WriteBookMemory(look_, spreads_);
-    dirty_ = false;
+    written_ = look_;
+    writtenSpreads_ = spreads_;
 }
 
 }  // namespace marlowen

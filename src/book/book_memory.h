@@ -55,9 +55,10 @@ public:
     // when none is.
     int KeptSpread(const std::string& albumFile) const;
 
-    // Writes what is not yet written.
+    // Writes what changed since it was read or last written; nothing when
+    // nothing did.
     void Flush();
-    bool WritePending() const { return dirty_; }
+    bool WritePending() const { return writer_.isActive(); }
 
 private:
     void AlbumOpened(const QString& path);
@@ -67,9 +68,12 @@ private:
     QWidget& book_;
     QTimer writer_;
     bool started_ = false;
-    bool dirty_ = false;
     BookLook look_;
     std::vector<AlbumSpread> spreads_;  // most recently shown first
+    // What the settings hold.
+    BookLook written_;
+    std::vector<AlbumSpread> writtenSpreads_;
+    QPoint firstPlace_;  // where the book was made, while it has no kept place
     std::string albumFile_;  // the album on show came from this file
     int pending_ = -1;       // the kept spread of the album just opened
 };

@@ -1,6 +1,7 @@
 #include "platform/settings.h"
 
 #include <QSettings>
+#include <algorithm>
 #include <optional>
 
 namespace marlowen {
@@ -18,6 +19,12 @@ int IntOr(const QSettings& s, const char* key, int fallback)
     bool ok = false;
     const int v = s.value(key).toInt(&ok);
     return ok ? v : fallback;
+}
+
+// A value edited by hand stays within what a screen or a book can hold.
+int Bounded(int v, int limit)
+{
+    return std::clamp(v, -limit, limit);
 }
 
 }  // namespace
@@ -55,15 +62,17 @@ BookLook ReadBookLook()
     std::optional<QSettings> store;
     const QSettings& s = Store(store);
     BookLook look;
-    look.widerSteps = IntOr(s, "Book/WiderSteps", look.widerSteps);
-    look.tallerSteps = IntOr(s, "Book/TallerSteps", look.tallerSteps);
+    constexpr int kMostSteps = 1000;
+    constexpr int kFarthest = 1000000;
+    look.widerSteps = Bounded(IntOr(s, "Book/WiderSteps", look.widerSteps), kMostSteps);
+    look.tallerSteps = Bounded(IntOr(s, "Book/TallerSteps", look.tallerSteps), kMostSteps);
     bool okLeft = false, okTop = false;
     const int left = s.value("Book/Left").toInt(&okLeft);
     const int top = s.value("Book/Top").toInt(&okTop);
     if (okLeft && okTop) {
         look.placed = true;
-        look.left = left;
-        look.top = top;
+        look.left = Bounded(left, kFarthest);
+        look.top = Bounded(top, kFarthest);
     }
     look.aspectRate = IntOr(s, "Book/AspectRate", look.aspectRate ? 1 : 0) != 0;
     look.rollStep = IntOr(s, "Book/RollStep", look.rollStep);

@@ -26,6 +26,8 @@ struct BookLook {
     int top = 0;
     bool aspectRate = false;
     int rollStep = 5;
+
+    bool operator==(const BookLook&) const = default;
 };
 
 // The spread an album was left at: the entry on its right page, which the
@@ -33,6 +35,8 @@ struct BookLook {
 struct AlbumSpread {
     std::string album;
     int index = 0;
+
+    bool operator==(const AlbumSpread&) const = default;
 };
 
 // Reads what is kept; a value missing or not a number keeps the default

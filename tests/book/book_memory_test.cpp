@@ -170,6 +170,26 @@ TEST(BookMemory, APlaceOffEveryScreenIsBroughtBackOntoIt)
     EXPECT_EQ(f.form1->pos(), QPoint(screen.right() + 1 - 457, screen.bottom() + 1 - 227));
 }
 
+TEST(BookMemory, SettingsEditedByHandStayWithinWhatTheBookCanBe)
+{
+    ProgramFixture f;
+    QSettings s = Store();
+    s.setValue("Book/WiderSteps", "-2147483648");
+    s.setValue("Book/TallerSteps", "40");
+    s.setValue("Book/Left", "2147483000");
+    s.setValue("Book/Top", "-2147483000");
+    s.setValue("Book/RollStep", "9999");
+    s.setValue("Book/AspectRate", "yes");
+    s.sync();
+    f.form1->RememberBetweenRuns();
+    // Seven steps narrower and fifteen taller are as far as the book goes.
+    EXPECT_EQ(f.form1->Image2->size(), QSize(170, 488));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(f.form1->pos(), QPoint(screen.right() + 1 - 177, 0));
+    EXPECT_EQ(f.app.state.RollStep, 100);
+    EXPECT_FALSE(f.app.state.AspectRate);
+}
+
 TEST(BookMemory, WritesWaitForTheLastOfQuickChanges)
 {
     ProgramFixture f;  // settings of its own
