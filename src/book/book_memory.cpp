@@ -57,11 +57,6 @@ BookMemory::BookMemory(ProgramState& state, QWidget& book, QObject* parent)
     connect(&writer_, &QTimer::timeout, this, &BookMemory::Flush);
 }
 
-BookMemory::~BookMemory()
-{
-    Flush();
-}
-
 BookLook BookMemory::Start()
 {
     if (started_)

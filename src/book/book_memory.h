@@ -35,7 +35,6 @@ public:
     static constexpr int kWriteDelayMs = 250;
 
     BookMemory(ProgramState& state, QWidget& book, QObject* parent = nullptr);
-    ~BookMemory() override;
 
     // Reads what was kept and starts noting changes; until then nothing is
     // read or written. Returns what was kept.

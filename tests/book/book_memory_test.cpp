@@ -190,6 +190,21 @@ TEST(BookMemory, SettingsEditedByHandStayWithinWhatTheBookCanBe)
     EXPECT_FALSE(f.app.state.AspectRate);
 }
 
+TEST(BookMemory, ABookLeftAsItWasWritesNothing)
+{
+    ProgramFixture f;
+    f.form1->RememberBetweenRuns();
+    f.StartBook();
+    // An album with no file: its spreads are not kept.
+    f.MakeAlbum(6);
+    f.form3->Command3_Click();
+    f.form2->Command1_Click();
+    EXPECT_EQ(f.Counter(), "3/6");
+    ASSERT_TRUE(WaitFor([&] { return !f.form1->Memory()->WritePending(); }));
+    f.form1->Memory()->Flush();
+    EXPECT_TRUE(Store().allKeys().isEmpty()) << Store().allKeys().join(", ").toStdString();
+}
+
 TEST(BookMemory, WritesWaitForTheLastOfQuickChanges)
 {
     ProgramFixture f;  // settings of its own
