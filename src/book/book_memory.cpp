@@ -55,6 +55,12 @@ BookMemory::BookMemory(ProgramState& state, QWidget& book, QObject* parent)
     writer_.setSingleShot(true);
     writer_.setInterval(kWriteDelayMs);
     connect(&writer_, &QTimer::timeout, this, &BookMemory::Flush);
+    writes_.setMaxThreadCount(1);
+}
+
+BookMemory::~BookMemory()
+{
+    writes_.waitForDone();
 }
 
 BookLook BookMemory::Start()
@@ -91,7 +97,7 @@ BookLook BookMemory::Start()
     // The program ends at once ("X", "Exit", a close request): what is not
     // yet written is written as the event loop ends.
     if (QCoreApplication* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, &BookMemory::Flush);
+        connect(app, &QCoreApplication::aboutToQuit, this, &BookMemory::FlushNow);
     return written_;
 }
 
@@ -175,9 +181,19 @@ void BookMemory::Flush()
     writer_.stop();
     if (!started_ || (look_ == written_ && spreads_ == writtenSpreads_))
         return;
-    WriteBookMemory(look_, spreads_);
     written_ = look_;
     writtenSpreads_ = spreads_;
+    ++writing_;
+    writes_.start([this, look = look_, spreads = spreads_] {
+        WriteBookMemory(look, spreads);
+        --writing_;
+    });
+}
+
+void BookMemory::FlushNow()
+{
+    Flush();
+    writes_.waitForDone();
 }
 
 }  // namespace marlowen

@@ -4,7 +4,9 @@
 #include <QObject>
 #include <QPoint>
 #include <QRect>
+#include <QThreadPool>
 #include <QTimer>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -25,9 +27,9 @@ QPoint PlaceOnScreens(const QRect& frame, const QList<QRect>& screens);
 // What the book remembers between runs: its size in resize steps, its
 // place, "Aspect Rate", the roll step and, for each album file, the spread
 // it was left at (the most recently shown few hundred albums). Changes are
-// noted at once and written together a moment after the last of them, so
-// that a write never comes between quick turns; what is still unwritten
-// when the program ends is written then.
+// noted at once and written together a moment after the last of them, on
+// a thread of their own, so that a write never holds up a turn; what is
+// still unwritten when the program ends is written then, before it ends.
 class BookMemory : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +37,8 @@ public:
     static constexpr int kWriteDelayMs = 250;
 
     BookMemory(ProgramState& state, QWidget& book, QObject* parent = nullptr);
+    // Waits for a write under way.
+    ~BookMemory() override;
 
     // Reads what was kept and starts noting changes; until then nothing is
     // read or written. Returns what was kept.
@@ -54,10 +58,13 @@ public:
     // when none is.
     int KeptSpread(const std::string& albumFile) const;
 
-    // Writes what changed since it was read or last written; nothing when
-    // nothing did.
+    // Starts writing what changed since it was read or last written;
+    // nothing when nothing did.
     void Flush();
-    bool WritePending() const { return writer_.isActive(); }
+    // Writes what changed and waits until it is written.
+    void FlushNow();
+    // Whether a change is still to be written, or being written.
+    bool WritePending() const { return writer_.isActive() || writing_ > 0; }
 
 private:
     void AlbumOpened(const QString& path);
@@ -66,6 +73,8 @@ private:
     ProgramState& state_;
     QWidget& book_;
     QTimer writer_;
+    QThreadPool writes_;             // one thread: writes land in order
+    std::atomic<int> writing_ = 0;  // writes started and not yet done
     bool started_ = false;
     BookLook look_;
     std::vector<AlbumSpread> spreads_;  // most recently shown first

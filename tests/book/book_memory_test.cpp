@@ -201,7 +201,7 @@ TEST(BookMemory, ABookLeftAsItWasWritesNothing)
     f.form2->Command1_Click();
     EXPECT_EQ(f.Counter(), "3/6");
     ASSERT_TRUE(WaitFor([&] { return !f.form1->Memory()->WritePending(); }));
-    f.form1->Memory()->Flush();
+    f.form1->Memory()->FlushNow();
     EXPECT_TRUE(Store().allKeys().isEmpty()) << Store().allKeys().join(", ").toStdString();
 }
 
@@ -241,7 +241,7 @@ TEST(BookMemory, TheAlbumShownLongestAgoIsForgottenFirst)
             show(i, i + 1);
         show(0, 9);    // shown again: now the most recent
         show(300, 4);  // one too many: album 1 goes
-        memory.Flush();
+        memory.FlushNow();
     }
     const std::vector<AlbumSpread> kept = ReadAlbumSpreads();
     ASSERT_EQ(kept.size(), 300u);
