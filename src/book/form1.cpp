@@ -391,7 +391,9 @@ void Form1::PrepareStartSpread()
     const int right = kept >= 0 && kept <= album.Count() ? kept : 1;
     std::vector<std::string> pages, viewer;
     for (int k : {right - 1, right}) {
-        if (k < 0 || k >= album.Count())
+        if (k < 0)
+            continue;
+        if (k >= album.Count())
             break;
         pages.push_back(album.FullPath(k));
         if (!album.names[static_cast<std::size_t>(k)].empty())
