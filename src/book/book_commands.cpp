@@ -6,6 +6,7 @@
 #include <QWheelEvent>
 #include <cmath>
 
+#include "book/book_memory.h"
 #include "book/form1.h"
 #include "book/slideshow.h"
 #include "state/program.h"
@@ -129,6 +130,7 @@ void Form1::Command1_Click(int index)
                          (index == 2 && Image2->height() <= 480) || (index == 3 && Image2->height() >= 100);
     if (!allowed)
         return;
+    memory_->Resized(index);
     const auto [dW, dP, dH] = kSteps[index];
     Form2& f2 = *turn_;
 

@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "album/album_file.h"
+#include "book/book_memory.h"
 #include "book/folder_book.h"
 #include "book/slideshow.h"
 #include "state/program.h"
@@ -125,6 +126,7 @@ Form1::Form1(Program& program)
     Label1->installEventFilter(this);
 
     Form_Load();
+    memory_ = new BookMemory(app_.state, *this, this);
 
     // Made once the book's own controls are, so that the turn layer lies
     // over all of them.
@@ -178,6 +180,33 @@ void Form1::Form_Load()
     }
 }
 
+void Form1::RememberBetweenRuns()
+{
+    if (memory_->Started())
+        return;
+    const BookLook kept = memory_->Start();
+    // The size comes back step by step, as the keys make it; a step the
+    // book refuses ends that direction.
+    auto steps = [this](int count, int grow, int shrink) {
+        for (int i = 0; i < std::abs(count); ++i) {
+            const QSize before = Image2->size();
+            Command1_Click(count > 0 ? grow : shrink);
+            if (Image2->size() == before)
+                break;
+        }
+    };
+    steps(kept.widerSteps, 0, 1);
+    steps(kept.tallerSteps, 2, 3);
+    app_.state.SetRollStep(kept.rollStep);
+    app_.state.SetAspectRate(kept.aspectRate);
+    if (kept.placed) {
+        QList<QRect> screens;
+        for (const QScreen* screen : QGuiApplication::screens())
+            screens.push_back(screen->geometry());
+        move(PlaceOnScreens(QRect(QPoint(kept.left, kept.top), size()), screens));
+    }
+}
+
 void Form1::RefreshBookPicture()
 {
     if (bookArt_.isNull())
@@ -208,6 +237,7 @@ void Form1::SetCounter(int index)
     const int total = app_.state.albumList.EntryCount();
     spreadShown_ = true;
     counterIndex_ = index;
+    memory_->SpreadShown(index);
     // An album without pictures has nothing to count.
     Label3->setText(total > 0 ? QString::number(index) + "/" + QString::number(total) : QString());
     Label3->adjustSize();
@@ -218,8 +248,19 @@ void Form1::SetCounter(int index)
     Label3->repaint();
 }
 
+void Form1::RestoreKeptSpread()
+{
+    ProgramState& s = app_.state;
+    const int kept = memory_->TakeSpreadToRestore(s.albumList.EntryCount());
+    if (kept < 0)
+        return;
+    s.CurrentIndex = static_cast<int16_t>(kept);
+    s.albumList.SetListIndex(kept);
+}
+
 void Form1::ShowSpread()
 {
+    RestoreKeptSpread();
     const ProgramState& s = app_.state;
     Form2& f2 = *turn_;
     PagESQ->SetPicture(f2.LoadEntry(s.CurrentIndex - 1));
@@ -283,6 +324,12 @@ void Form1::resizeEvent(QResizeEvent* e)
     if (isVisible())
         UpdateMask();
     Form_Resize();
+}
+
+void Form1::moveEvent(QMoveEvent* e)
+{
+    QWidget::moveEvent(e);
+    memory_->Moved();
 }
 
 void Form1::Form_Resize()
@@ -367,10 +414,14 @@ void Form1::PrepareStartSpread()
     Album album;
     if (ReadAlbumFile(path, album) != AlbumFileError::None)
         return;
-    // "Ok" on an album just opened shows entries 0 and 1; the left page is
-    // drawn first.
+    // "Ok" on an album just opened shows entries 0 and 1, or the spread
+    // it was left at; the left page is drawn first.
+    const int kept = memory_->KeptSpread(path);
+    const int right = kept >= 0 && kept <= album.Count() ? kept : 1;
     std::vector<std::string> pages, viewer;
-    for (int k : {0, 1}) {
+    for (int k : {right - 1, right}) {
+        if (k < 0)
+            continue;
         if (k >= album.Count())
             break;
         pages.push_back(album.FullPath(k));

@@ -11,6 +11,7 @@ class QTimer;
 
 namespace marlowen {
 
+class BookMemory;
 class Canvas;
 class Form2;
 class Form3;
@@ -29,6 +30,14 @@ public:
     Form3* Setups() const { return setups_; }
     // F5's slideshow.
     Slideshow* Slides() const { return slideshow_; }
+    // What the book keeps between runs.
+    BookMemory* Memory() const { return memory_; }
+
+    // Brings the book back to the size, place, "Aspect Rate" and roll step
+    // it was left with, and from then on keeps them, and the spread each
+    // album file is left at, in the settings. Called once, before the book
+    // is first shown; without it the book starts as made and keeps nothing.
+    void RememberBetweenRuns();
 
     QLabel* Image2;      // the picture of the open book
     Canvas* PagESQ;      // left page
@@ -117,6 +126,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
@@ -135,11 +145,15 @@ private:
     // it cannot be opened.
     void OpenStartAlbum(const std::string& path);
     void Text1_GotFocus();
+    // Before the spread of an album just opened is drawn: the spread it
+    // was left at, when one is kept, in place of its first.
+    void RestoreKeptSpread();
 
     Program& app_;
     Form2* turn_ = nullptr;
     Form3* setups_ = nullptr;
     Slideshow* slideshow_ = nullptr;
+    BookMemory* memory_ = nullptr;
     QTimer* noteTimer_ = nullptr;
     bool startupQueued_ = false;
     bool startupDone_ = false;

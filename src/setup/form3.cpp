@@ -419,6 +419,7 @@ bool Form3::Cmd_Open(const std::string& path, std::string* failure)
     }
     TakeAlbum(std::move(album));
     keeper_->Opened(path);
+    emit app_.state.AlbumFileOpened(QString::fromStdString(path));
     return true;
 }
 

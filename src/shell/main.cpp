@@ -28,6 +28,8 @@ int main(int argc, char* argv[])
     app.ShowAbout = [](QWidget* owner) { marlowen::frmAbout::ShowModal(owner); };
     // The book makes its turn layer and its setups window.
     marlowen::Form1 form1(app);
+    // Its size, place, settings and each album's spread, as last left.
+    form1.RememberBetweenRuns();
     for (const QString& arg : QApplication::arguments().mid(1))
         app.arguments.push_back(arg.toStdString());
 

@@ -54,6 +54,9 @@ public:
 signals:
     void RollStepChanged(int step);
     void AspectRateChanged(bool keep);
+    // An album has just been read from its file into the list (at start or
+    // by "Open Album"); the book comes back to the spread it was left at.
+    void AlbumFileOpened(const QString& path);
 };
 
 }  // namespace marlowen

@@ -57,6 +57,8 @@ measure() {
     local s=$scale out="$E2E_OUT/windows-$scale"
     local demo="$root/usr/lib/marlowen/Demo"
     marlowen-tool create "$work/photos.alb" "$demo/balloons.jpg" "$demo/beach.jpg" "$demo/sunset.jpg" 2>/dev/null
+    # Each scale starts as a first run, not where the other left the book.
+    forget_book
     QT_SCALE_FACTOR=$s marlowen "$work/photos.alb" & local pid=$!
     E2E_PIDS+=($pid)
     local book bx by

@@ -119,15 +119,29 @@ wait_for_splash() {
     fail "the splash did not show within 10 s"
 }
 
+# The book keeps its size, place, "Aspect Rate", roll step and each
+# album's spread in the settings between runs. Every start of a scenario is
+# a first one, as the scenario expects, unless it asks for what the run
+# before left with E2E_KEEP_BOOK=1; other settings stay.
+forget_book() {
+    local conf="$XDG_CONFIG_HOME/Brisvane/Brisvane.conf"
+    [ -f "$conf" ] || return 0
+    awk '/^\[/ { section = $0 }
+         section == "[Spreads]" { next }
+         section == "[Book]" && /^(WiderSteps|TallerSteps|Left|Top|AspectRate|RollStep)=/ { next }
+         { print }' "$conf" >"$conf.new" && mv "$conf.new" "$conf"
+}
+
 # Starts the program with the given arguments (its pid in $program),
 # closes the splash with "Close" as soon as it shows, and waits for the
 # book (its window id in $book).
 start_program() {
+    [ "${E2E_KEEP_BOOK:-0}" = 1 ] || forget_book
     "${E2E_PROGRAM:-$MARLOWEN_BIN/marlowen}" "$@" & program=$!
     E2E_PIDS+=($program)
     wait_for_splash
     xdotool mousemove $((SPLASH_X + 16 + 8 + 36)) $((SPLASH_Y + 16 + 408 + 12)) click 1
-    book=$(wait_for_book)
+    book=$(wait_for_book "${E2E_BOOK_WIDTH:-}")
 }
 
 # Starts the desktop and the program on an album of COUNT colours
