@@ -150,8 +150,9 @@ TEST(StartFailure, AnAlbumThatCannotBeOpenedSaysWhyOnce)
         SCOPED_TRACE(c.what);
         ProgramFixture f;
         const std::string path = f.scratch.Path(c.file ? c.file : "gone.alb");
-        if (c.file && c.file[0] != '/')
+        if (c.file && c.file[0] != '/') {
             ASSERT_TRUE(WriteBytes(path, c.bytes));
+        }
         if (c.from == From::Argument)
             f.app.arguments = {path};
         else

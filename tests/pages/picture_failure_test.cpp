@@ -164,8 +164,9 @@ TEST(PictureFailure, EachRefusedPictureSaysWhy)
         EXPECT_EQ(failure.limit, c.limit) << c.what;
         EXPECT_EQ(failure.width, c.width) << c.what;
         EXPECT_EQ(failure.height, c.height) << c.what;
-        if (!c.words.empty())
+        if (!c.words.empty()) {
             EXPECT_EQ(DescribePictureFailure(failure), c.words) << c.what;
+        }
         // The page says the same, found on its way through the file.
         PictureFailure page;
         EXPECT_TRUE(RenderPage(c.path, PageLook{QSize(300, 200)}, nullptr, nullptr, &page).isNull()) << c.what;
