@@ -85,16 +85,6 @@ read -r fx fy < <(frame_position "$setups")
 [ "$fx" -eq $((bx + 67)) ] && [ "$fy" -eq $((by + 67)) ] ||
     fail "the setups window is at $fx,$fy, not 1000 twips right of and below the book at $bx,$by"
 [ "$sw $sh" = "396 326" ] || fail "the setups window is $sw x $sh"
-# The controls sit on a panel under the menu; its rounded grey frame runs 3
-# pixels inside it.
-grey_frame() {
-    shot setups_opened
-    py=""
-    for y in $(seq "$sy" $((sy + 40))); do
-        if near "$(pixel setups_opened $((sx + 200)) "$y")" "192,192,192" 12; then py=$((y - 3)); return 0; fi
-    done
-    return 1
-}
 eventually 5 grey_frame || fail "no grey frame under the menu"
 
 # The rows of the lists, found in a screenshot from what the list shows

@@ -196,6 +196,18 @@ wait_for_pixel() {  # shot x y colour
     fail "$2,$3 shows $(pixel "$1" "$2" "$3"), not $4"
 }
 
+# Finds the panel of the setups window at sx, sy under its menu, from a
+# screenshot (setups_opened): the panel's rounded grey frame runs 3 pixels
+# inside it. Sets py, the panel's top; fails (status 1) until it shows.
+grey_frame() {
+    shot setups_opened
+    py=""
+    for y in $(seq "$sy" $((sy + 40))); do
+        if near "$(pixel setups_opened $((sx + 200)) "$y")" "192,192,192" 12; then py=$((y - 3)); return 0; fi
+    done
+    return 1
+}
+
 # Whether a window is where and as large as given ("x y w h").
 window_is() { [ "$(window_geometry "$1" 2>/dev/null)" = "$2" ]; }
 has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }

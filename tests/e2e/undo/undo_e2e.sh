@@ -13,15 +13,6 @@ setups=$(wait_for_window '^Marlowen - Setups$')
 eventually 5 has_focus "$setups" || fail "the setups window did not take the keyboard"
 read -r sx sy _ _ < <(window_geometry "$setups")
 
-# The panel under the menu starts 3 pixels above its rounded grey frame.
-grey_frame() {
-    shot setups_opened
-    py=""
-    for y in $(seq "$sy" $((sy + 40))); do
-        if near "$(pixel setups_opened $((sx + 200)) "$y")" "192,192,192" 12; then py=$((y - 3)); return 0; fi
-    done
-    return 1
-}
 eventually 5 grey_frame || fail "no grey frame under the menu"
 
 # The album list's rows, read from a screenshot as the setups scenario does.
