@@ -17,10 +17,10 @@
 #include <cstring>
 #include <vector>
 
-#include "pages/bmp_decoder.h"
-#include "pages/jpeg_stream.h"
-#include "pages/picture_header.h"
-#include "pages/png_stream.h"
+#include "formats/bmp_decoder.h"
+#include "formats/jpeg_stream.h"
+#include "formats/picture_header.h"
+#include "formats/png_stream.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "book/folder_book.h"
 #include "book/slideshow.h"
 #include "state/program.h"
-#include "pages/picture_loader.h"
+#include "formats/picture_loader.h"
 #include "pages/viewer_picture.h"
 #include "platform/blits.h"
 #include "platform/canvas.h"

@@ -8,7 +8,7 @@
 
 #include "book/form1.h"
 #include "state/program.h"
-#include "pages/picture_loader.h"
+#include "formats/picture_loader.h"
 #include "pages/viewer_picture.h"
 #include "platform/program_folder.h"
 #include "platform/canvas.h"

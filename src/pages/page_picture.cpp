@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "pages/page_fitting.h"
-#include "pages/picture_loader.h"
+#include "formats/picture_loader.h"
 #include "pages/thumbnails.h"
 
 namespace marlowen {

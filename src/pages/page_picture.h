@@ -4,7 +4,7 @@
 #include <QSize>
 #include <string>
 
-#include "pages/picture_loader.h"
+#include "formats/picture_loader.h"
 #include "pages/thumbnails.h"
 
 namespace marlowen {

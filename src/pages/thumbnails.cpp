@@ -24,8 +24,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "pages/picture_header.h"
-#include "pages/picture_loader.h"
+#include "formats/picture_header.h"
+#include "formats/picture_loader.h"
 
 namespace marlowen {
 

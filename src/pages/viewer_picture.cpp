@@ -8,7 +8,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "pages/picture_loader.h"
+#include "formats/picture_loader.h"
 
 namespace marlowen {
 

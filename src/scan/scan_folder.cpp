@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "pages/completeness.h"
+#include "formats/completeness.h"
 #include "scan/folder_tree.h"
 
 namespace marlowen {

@@ -8,7 +8,7 @@
 
 #include "album/album_model.h"
 #include "state/program.h"
-#include "pages/completeness.h"
+#include "formats/completeness.h"
 #include "scan/folder_tree.h"
 #include "setup/album_list_box.h"
 #include "setup/file_controls.h"

@@ -5,7 +5,7 @@
 
 #include "album/album_file.h"
 #include "album/relink.h"
-#include "pages/completeness.h"
+#include "formats/completeness.h"
 #include "scan/folder_album.h"
 #include "tool/verbs.h"
 

@@ -16,8 +16,8 @@
 #include "gif/gif_image.h"
 #include "gif/gif_playback.h"
 #include "gif/gif_reader.h"
-#include "pages/gif_first_frame.h"
-#include "pages/picture_header.h"
+#include "formats/gif_first_frame.h"
+#include "formats/picture_header.h"
 
 namespace marlowen::tool {
 

@@ -7,7 +7,7 @@
 
 #include "album/album_file.h"
 #include "pages/page_picture.h"
-#include "pages/picture_loader.h"
+#include "formats/picture_loader.h"
 #include "pages/thumbnails.h"
 #include "platform/blits.h"
 #include "platform/program_folder.h"

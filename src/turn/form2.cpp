@@ -6,7 +6,7 @@
 
 #include "state/program.h"
 #include "pages/page_fitting.h"
-#include "pages/picture_loader.h"
+#include "formats/picture_loader.h"
 #include "pages/viewer_picture.h"
 #include "platform/blits.h"
 #include "platform/color_key.h"

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "state/program.h"
-#include "pages/picture_loader.h"
+#include "formats/picture_loader.h"
 #include "platform/blits.h"
 #include "platform/program_folder.h"
 #include "turn/form2.h"

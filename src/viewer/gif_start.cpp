@@ -4,8 +4,8 @@
 
 #include "gif/bmp_renderer.h"
 #include "gif/gif_reader.h"
-#include "pages/decode_budget.h"
-#include "pages/gif_first_frame.h"
+#include "formats/decode_budget.h"
+#include "formats/gif_first_frame.h"
 
 namespace marlowen {
 

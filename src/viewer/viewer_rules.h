@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pages/picture_header.h"  // PhysicalMemoryBytes
+#include "formats/picture_header.h"  // PhysicalMemoryBytes
 #include "pages/viewer_picture.h"  // IsGifPath, FitWindowExtent
 
 namespace marlowen {

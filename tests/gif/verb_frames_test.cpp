@@ -13,7 +13,7 @@
 
 #include "gif_builder.h"
 #include "gif_test_support.h"
-#include "pages/picture_header.h"
+#include "formats/picture_header.h"
 
 namespace marlowen::tool {
 int VerbFrames(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -11,7 +11,7 @@
 #include "bmp_fixture.h"
 #include "photo_fixture.h"
 #include "pages/page_picture.h"
-#include "pages/picture_loader.h"
+#include "formats/picture_loader.h"
 
 namespace marlowen {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "gif_builder.h"
 #include "pages/page_picture.h"
-#include "pages/picture_loader.h"
+#include "formats/picture_loader.h"
 #include "pages/viewer_picture.h"
 #include "photo_fixture.h"
 

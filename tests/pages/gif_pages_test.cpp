@@ -7,9 +7,9 @@
 
 
 #include "big_gif_fixture.h"
-#include "pages/gif_first_frame.h"
+#include "formats/gif_first_frame.h"
 #include "pages/page_picture.h"
-#include "pages/picture_loader.h"
+#include "formats/picture_loader.h"
 #include "photo_fixture.h"
 
 namespace marlowen {

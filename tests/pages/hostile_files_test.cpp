@@ -15,8 +15,8 @@
 #include <unistd.h>
 
 #include "gif/gif_reader.h"
-#include "pages/completeness.h"
-#include "pages/picture_loader.h"
+#include "formats/completeness.h"
+#include "formats/picture_loader.h"
 #include "platform/canvas.h"
 #include "platform/program_folder.h"
 

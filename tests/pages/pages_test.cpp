@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "pages/completeness.h"
+#include "formats/completeness.h"
 #include "pages/page_fitting.h"
-#include "pages/picture_loader.h"
+#include "formats/picture_loader.h"
 #include "platform/canvas.h"
 #include "platform/program_folder.h"
 

@@ -14,7 +14,7 @@
 #include "../support/program_fixture.h"
 #include "../support/wait.h"
 #include "pages/page_cache.h"
-#include "pages/picture_loader.h"
+#include "formats/picture_loader.h"
 #include "file_change.h"
 #include "photo_fixture.h"
 #include "platform/program_folder.h"

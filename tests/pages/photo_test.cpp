@@ -14,7 +14,7 @@
 #include "pages/page_cache.h"
 #include "pages/page_fitting.h"
 #include "pages/page_picture.h"
-#include "pages/picture_loader.h"
+#include "formats/picture_loader.h"
 #include "file_change.h"
 #include "photo_fixture.h"
 

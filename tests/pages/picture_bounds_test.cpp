@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "gif_builder.h"
-#include "pages/jpeg_stream.h"
-#include "pages/picture_header.h"
-#include "pages/picture_loader.h"
-#include "pages/png_stream.h"
+#include "formats/jpeg_stream.h"
+#include "formats/picture_header.h"
+#include "formats/picture_loader.h"
+#include "formats/png_stream.h"
 #include "photo_fixture.h"
 #include "platform/canvas.h"
 #include "platform/program_folder.h"

@@ -11,8 +11,8 @@
 #include "bomb_fixture.h"
 #include "photo_fixture.h"
 #include "pages/page_picture.h"
-#include "pages/picture_header.h"
-#include "pages/picture_loader.h"
+#include "formats/picture_header.h"
+#include "formats/picture_loader.h"
 
 namespace marlowen {
 namespace {

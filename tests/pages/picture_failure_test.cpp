@@ -14,7 +14,7 @@
 #include "file_change.h"
 #include "pages/page_cache.h"
 #include "pages/page_picture.h"
-#include "pages/picture_loader.h"
+#include "formats/picture_loader.h"
 
 namespace marlowen {
 namespace {

@@ -19,7 +19,7 @@
 
 #include "pages/page_cache.h"
 #include "pages/page_picture.h"
-#include "pages/picture_loader.h"
+#include "formats/picture_loader.h"
 #include "pages/thumbnails.h"
 #include "photo_fixture.h"
 #include "../support/wait.h"

@@ -16,7 +16,7 @@
 #include "bmp_fixture.h"
 #include "bomb_fixture.h"
 #include "pages/page_picture.h"
-#include "pages/picture_loader.h"
+#include "formats/picture_loader.h"
 #include "platform/program_folder.h"
 #include "viewer/form4.h"
 #include "../support/program_fixture.h"

@@ -1,4 +1,4 @@
-#include "pages/jpeg_stream.h"
+#include "formats/jpeg_stream.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "pages/decode_budget.h"
+#include "formats/decode_budget.h"
 
 #include <algorithm>
 #include <utility>

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pages/picture_header.h"
+#include "formats/picture_header.h"
 
 namespace marlowen {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "pages/picture_header.h"
+#include "formats/picture_header.h"
 
 namespace marlowen {
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "pages/picture_header.h"
+#include "formats/picture_header.h"
 
 namespace marlowen {
 

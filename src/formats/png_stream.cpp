@@ -1,4 +1,4 @@
-#include "pages/png_stream.h"
+#include "formats/png_stream.h"
 
 #include <algorithm>
 #include <cstring>

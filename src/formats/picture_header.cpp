@@ -1,4 +1,4 @@
-#include "pages/picture_header.h"
+#include "formats/picture_header.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@
 #include <unistd.h>
 #endif
 
-#include "pages/bmp_decoder.h"
+#include "formats/bmp_decoder.h"
 #include "platform/regular_file.h"
 
 namespace marlowen {

@@ -1,4 +1,4 @@
-#include "pages/gif_first_frame.h"
+#include "formats/gif_first_frame.h"
 
 #include <algorithm>
 #include <limits>

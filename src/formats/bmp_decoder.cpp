@@ -1,4 +1,4 @@
-#include "pages/bmp_decoder.h"
+#include "formats/bmp_decoder.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "pages/picture_loader.h"
+#include "formats/picture_loader.h"
 
 #include <QImageReader>
 #include <QTransform>
@@ -7,12 +7,12 @@
 #include <cstring>
 #include <memory>
 
-#include "pages/bmp_decoder.h"
-#include "pages/decode_budget.h"
-#include "pages/gif_first_frame.h"
-#include "pages/jpeg_stream.h"
-#include "pages/picture_header.h"
-#include "pages/png_stream.h"
+#include "formats/bmp_decoder.h"
+#include "formats/decode_budget.h"
+#include "formats/gif_first_frame.h"
+#include "formats/jpeg_stream.h"
+#include "formats/picture_header.h"
+#include "formats/png_stream.h"
 #include "platform/canvas.h"
 #include "platform/picture_file.h"
 #include "platform/program_folder.h"

@@ -1,4 +1,4 @@
-#include "pages/completeness.h"
+#include "formats/completeness.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

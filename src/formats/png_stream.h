@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pages/picture_header.h"
+#include "formats/picture_header.h"
 
 namespace marlowen {
 
