@@ -13,7 +13,7 @@
 #include <string>
 
 #include "album/album_file.h"
-#include "pages/completeness.h"
+#include "formats/completeness.h"
 
 namespace {
 

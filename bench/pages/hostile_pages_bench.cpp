@@ -26,7 +26,7 @@
 
 #include "../support/time_keeper.h"
 #include "bmp_fixture.h"
-#include "pages/bmp_decoder.h"
+#include "formats/bmp_decoder.h"
 #include "pages/page_picture.h"
 #include "photo_fixture.h"
 

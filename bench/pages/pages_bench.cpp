@@ -78,7 +78,7 @@
 #include "pages/page_cache.h"
 #include "pages/page_fitting.h"
 #include "pages/page_picture.h"
-#include "pages/picture_loader.h"
+#include "formats/picture_loader.h"
 #include "pages/thumbnails.h"
 #include "big_gif_fixture.h"
 #include "bomb_fixture.h"
