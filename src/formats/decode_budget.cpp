@@ -98,6 +98,13 @@ std::uint64_t DecodeMemory(const PictureHeader& header, std::uint64_t decodedPix
     case PictureFormat::Other:
         // The whole picture as the reader gives it, converted, then shrunk.
         return 2 * header.decoderBytes + 4 * outPixels;
+    case PictureFormat::Png:
+    case PictureFormat::Webp:
+    case PictureFormat::Heif:
+    case PictureFormat::Avif:
+        // What the loader says its decoder holds, the picture it gives
+        // converted to the screen's format, and that picture shrunk.
+        return header.decoderBytes + 4 * (decodedPixels + outPixels);
     case PictureFormat::Unknown:
         break;
     }

@@ -97,8 +97,9 @@ private:
 };
 
 // Other: a format only the toolkit's readers know, of which only the size
-// is known (the program's own artwork, for one).
-enum class PictureFormat { Unknown, Jpeg, Bmp, Gif, Other };
+// is known. Heif holds HEIC (HEVC-coded) pictures, Avif AV1-coded ones in
+// the same container.
+enum class PictureFormat { Unknown, Jpeg, Bmp, Gif, Png, Webp, Heif, Avif, Other };
 
 // Why a header of a known format is not usable, as far as its reader can
 // tell: the file ends before the first pixel, or keeps more than the budget

@@ -459,8 +459,7 @@ const char* MimeOf(const std::string& path)
     case PictureFormat::Jpeg: return "image/jpeg";
     case PictureFormat::Bmp: return "image/bmp";
     case PictureFormat::Gif: return "image/gif";
-    case PictureFormat::Other:
-    case PictureFormat::Unknown: break;
+    default: break;
     }
     return nullptr;
 }
