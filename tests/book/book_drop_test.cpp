@@ -9,6 +9,7 @@
 #include "platform/canvas.h"
 #include "../setup/setup_test_support.h"
 #include "../support/drop_events.h"
+#include "../support/made_pictures.h"
 #include "../support/wait.h"
 
 namespace marlowen {
@@ -121,6 +122,34 @@ TEST_F(BookDrop, OnTheLastSpreadTheEmptyPageShowsTheFirstNewPicture)
     f.form2->Command1_Click();
     EXPECT_EQ(f.LeftPageCentre(), kBlue);
     EXPECT_EQ(f.Counter(), "5/5");
+}
+
+// Photographs named as cameras and browsers name them, dropped on the last
+// spread: the empty page shows the first of them.
+TEST_F(BookDrop, PicturesOfEveryNameShowOnTheEmptyPage)
+{
+    OpenAlbumOfThree();
+    f.app.state.RollStep = 100;
+    f.form2->Command1_Click();
+    ASSERT_EQ(f.Counter(), "3/3");
+    const std::string jpeg = testing::MakePicture(testing::Made::Jpeg, Picture("IMG_2041.JPEG"), "#0000ff");
+    const std::string jfif = testing::MakePicture(testing::Made::Jpeg, Picture("download.jfif"), "#ff0000");
+
+    DragAndDrop(f.form1->PagDIR, *FileDrag({jpeg, jfif}));
+    EXPECT_EQ(Names(*f.form3),
+              (std::vector<std::string>{"entry0.bmp", "entry1.bmp", "entry2.bmp", "IMG_2041.JPEG", "download.jfif", ""}));
+    EXPECT_EQ(f.Counter(), "3/5");
+    // As near their colours as their coding keeps them.
+    const QRgb right = f.RightPageCentre();
+    EXPECT_LE(qRed(right), 25);
+    EXPECT_LE(qGreen(right), 25);
+    EXPECT_GE(qBlue(right), 230);
+
+    f.form2->Command1_Click();
+    const QRgb left = f.LeftPageCentre();
+    EXPECT_GE(qRed(left), 230);
+    EXPECT_LE(qGreen(left), 25);
+    EXPECT_LE(qBlue(left), 25);
 }
 
 TEST_F(BookDrop, TheCounterCountsTheNewPicturesAfterTheSetupsWereClosed)

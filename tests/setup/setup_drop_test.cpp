@@ -12,6 +12,7 @@
 #include "setup/file_controls.h"
 #include "setup_test_support.h"
 #include "../support/drop_events.h"
+#include "../support/made_pictures.h"
 
 namespace marlowen {
 namespace {
@@ -19,6 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::DragAndDrop;
 using testing::FileDrag;
+using testing::Made;
+using testing::MakePicture;
 using testing::Names;
 using testing::ProgramFixture;
 using testing::WriteBytes;
@@ -115,6 +118,89 @@ TEST_F(SetupsDrop, TheTypeBoxesChooseWhatADropAdds)
         box->setChecked(false);  // no type at all: nothing matches
     Drop({At("a.jpg"), At("b.gif"), folder});
     EXPECT_EQ(Names(*f.form3), std::vector<std::string>{"b.gif"});
+}
+
+// A drop takes every format the program reads, by any of its names, each
+// only when it passes its own format's completeness check.
+TEST_F(SetupsDrop, EveryFormatTheProgramReadsJoinsWhenComplete)
+{
+    const struct {
+        std::string name;
+        std::string bytes;  // empty: a real picture made for the test
+        bool joins;
+    } cases[] = {
+        {"photo.jpeg", "", true},
+        {"photo.JPE", "", true},
+        {"photo.jfif", "", true},
+        {"cut.jpeg", std::string("\xFF\xD8\xFF\xE0", 4), false},  // no end-of-image marker
+        {"photo.txt", "", false},                                    // a JPEG, but no picture's name
+        {"photo.jpeg.part", "", false},
+        {"b.jpg", std::string("\xFF\xD8\x00\x00\xFF\xD9", 6), true},
+    };
+    std::vector<std::string> dropped, joined;
+    for (const auto& c : cases) {
+        if (c.bytes.empty())
+            MakePicture(Made::Jpeg, At(c.name));
+        else
+            WriteBytes(At(c.name), c.bytes);
+        dropped.push_back(At(c.name));
+        if (c.joins)
+            joined.push_back(c.name);
+    }
+
+    const auto outcome = Drop(dropped);
+    EXPECT_TRUE(outcome.dropAccepted);
+    EXPECT_EQ(Names(*f.form3), joined);
+    EXPECT_EQ(Folders(), std::vector<std::string>(joined.size(), folder + "/"));
+}
+
+// The type boxes choose among the three types they name, JPG standing for
+// JPEG by any of its names.
+TEST_F(SetupsDrop, TheJpgBoxStandsForEveryNameOfJpeg)
+{
+    WriteJpg(At("a.jpg"), true);
+    WriteGif(At("b.gif"), true);
+    MakePicture(Made::Jpeg, At("c.jpeg"));
+    MakePicture(Made::Jpeg, At("d.JFIF"));
+    const std::vector<std::string> all = {At("a.jpg"), At("b.gif"), At("c.jpeg"), At("d.JFIF")};
+
+    f.form3->Check1[1]->setChecked(false);  // no JPG
+    Drop(all);
+    EXPECT_EQ(Names(*f.form3), (std::vector<std::string>{"b.gif"}));
+
+    f.form3->Command2_Click();
+    f.form3->Check1[2]->setChecked(false);  // nothing but BMP
+    Drop(all);
+    EXPECT_EQ(Names(*f.form3), std::vector<std::string>{});
+
+    f.form3->Check1[1]->setChecked(true);  // BMP and JPG
+    Drop(all);
+    EXPECT_EQ(Names(*f.form3), (std::vector<std::string>{"a.jpg", "c.jpeg", "d.JFIF"}));
+
+    // The file list itself keeps its one type.
+    f.form3->SetFolder(folder);
+    std::vector<std::string> listed;
+    for (int i = 0; i < f.form3->File1->ListCount(); ++i)
+        listed.push_back(f.form3->File1->List(i));
+    EXPECT_EQ(listed, std::vector<std::string>{"a.jpg"});
+}
+
+// A dropped folder gives its own pictures of every format, in the file
+// list's order of names, and nothing of its subfolders.
+TEST_F(SetupsDrop, AFolderGivesItsPicturesOfEveryFormatInNameOrder)
+{
+    MakePicture(Made::Jpeg, At("IMG_0002.JPEG"));
+    WriteJpg(At("img_0001.jpg"), true);
+    MakePicture(Made::Jpeg, At("img_0003.jfif"));
+    WriteGif(At("Anim.gif"), true);
+    WriteBytes(At("cut.jpeg"), std::string("\xFF\xD8\xFF\xE0", 4));
+    MakePicture(Made::Jpeg, At(".hidden.jpeg"));
+    WriteBytes(At("readme.txt"), "text");
+    fs::create_directories(At("sub"));
+    MakePicture(Made::Jpeg, At("sub/deeper.jpeg"));
+
+    Drop({folder});
+    EXPECT_EQ(Names(*f.form3), (std::vector<std::string>{"Anim.gif", "img_0001.jpg", "IMG_0002.JPEG", "img_0003.jfif"}));
 }
 
 TEST_F(SetupsDrop, AnythingButLocalFilesIsRefusedAndChangesNothing)
