@@ -23,7 +23,11 @@ std::vector<PictureType> MakeTypes()
             return std::find(type.patterns.begin(), type.patterns.end(), pattern) != type.patterns.end();
         });
     };
-    for (const FormatLoader* loader : FormatLoaders()) {
+    // The formats in a fixed order, whatever order the table tries them in.
+    std::vector<const FormatLoader*> loaders(FormatLoaders().begin(), FormatLoaders().end());
+    std::stable_sort(loaders.begin(), loaders.end(),
+                     [](const FormatLoader* a, const FormatLoader* b) { return a->Format() < b->Format(); });
+    for (const FormatLoader* loader : loaders) {
         PictureType type;
         for (const std::string_view ending : loader->Endings()) {
             if (ending.size() < 2 || ending.front() != '.')

@@ -10,7 +10,8 @@ namespace marlowen::tool {
 // first, as its window walks them, named and matched as the window names
 // and matches them (so "JPG" is "*.JPG" only); then every other format the
 // loaders know, by the endings the three leave to it, in the order of the
-// loaders' table: the other names of JPEG, then PNG, WebP, HEIF and AVIF.
+// formats (PictureFormat): the other names of JPEG, then PNG, WebP, HEIF
+// and AVIF.
 // Such a type is named by its first ending ("JPEG" for ".jpeg", ".jpe" and
 // ".jfif"), and may be asked for by any of its endings.
 struct PictureType {
