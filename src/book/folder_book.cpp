@@ -5,8 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +14,7 @@
 #include <thread>
 
 #include "formats/completeness.h"
+#include "formats/format_loader.h"
 #include "platform/regular_file.h"
 #include "scan/folder_tree.h"
 #include "scan/scan_folder.h"
@@ -43,11 +42,11 @@ struct PictureWalk {
 
     bool Takes(int pass, const std::string& folder, const FolderListing::File& file) const
     {
-        if (pass < kOtherFormatsPass)
-            return (file.patterns & (1u << pass)) != 0 && IsListedImageLargeAndComplete(folder + file.name, 0);
-        // A file of the scanner's types had its turn in their passes.
-        return (file.patterns & kScanTypeBits) == 0 && IsPictureName(file.name) &&
-               IsCompletePicture(folder + file.name);
+        // A file of the scanner's types has its turn in their passes only.
+        const bool ofThePass = pass < kOtherFormatsPass
+                                   ? (file.patterns & (1u << pass)) != 0
+                                   : (file.patterns & kScanTypeBits) == 0 && LoaderNamed(file.name) != nullptr;
+        return ofThePass && IsListedImageLargeAndComplete(folder + file.name, 0);
     }
 
     // `folder` ends in '/'.
@@ -81,17 +80,6 @@ struct PictureWalk {
         }
     }
 };
-
-std::string LowerEnding(const std::string& name)
-{
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || name.find('/', dot) != std::string::npos)
-        return {};
-    std::string ending = name.substr(dot);
-    for (char& c : ending)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ending;
-}
 
 std::string ReasonOfError(int error)
 {
@@ -129,37 +117,10 @@ int AddFolderPictures(const std::string& folder, bool withSubfolders, Album& alb
     return album.Count() - before;
 }
 
-bool IsPictureName(const std::string& name)
-{
-    // Until every format has its loader: the endings the loaders will go by.
-    static constexpr std::array<std::string_view, 11> kEndings = {
-        ".bmp", ".jpg", ".gif", ".jpeg", ".jpe", ".jfif", ".png", ".webp", ".heic", ".heif", ".avif"};
-    const std::string ending = LowerEnding(name);
-    for (const std::string_view known : kEndings) {
-        if (ending == known)
-            return true;
-    }
-    return false;
-}
-
-bool IsCompletePicture(const std::string& path)
-{
-    const std::string ending = LowerEnding(path);
-    if (ending == ".bmp" || ending == ".jpg" || ending == ".gif")
-        return IsImageComplete(path);
-    const int fd = OpenRegularFile(path);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    const bool any = ::fstat(fd, &st) == 0 && st.st_size >= 2;
-    ::close(fd);
-    return any;
-}
-
 StartName LookAtStartName(const std::string& path)
 {
     StartName name;
-    name.kind = IsPictureName(path) ? StartName::Kind::Picture : StartName::Kind::Album;
+    name.kind = LoaderNamed(path) != nullptr ? StartName::Kind::Picture : StartName::Kind::Album;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         name.problem = ReasonOfError(errno);
@@ -184,7 +145,7 @@ StartName LookAtStartName(const std::string& path)
         return name;
     }
     ::close(fd);
-    if (name.kind == StartName::Kind::Picture && !IsCompletePicture(path))
+    if (name.kind == StartName::Kind::Picture && !IsPictureComplete(path))
         name.problem = "not a complete picture: the file ends before its picture does";
     return name;
 }

@@ -32,13 +32,6 @@ struct ScanState;
 int AddFolderPictures(const std::string& folder, bool withSubfolders, Album& album, ScanState& state,
                       const std::function<void()>& step = {});
 
-// Whether a book of its folder takes the file of this name: a name of a
-// format the program reads (by its ending, in any case).
-bool IsPictureName(const std::string& name);
-// Whether the picture at `path` is one a book takes: its format's check of
-// completeness passes.
-bool IsCompletePicture(const std::string& path);
-
 // What a name given at start is, and why it cannot be opened, as far as a
 // look at it tells before it is opened.
 struct StartName {
@@ -48,8 +41,9 @@ struct StartName {
     // to read it", ...
     std::string problem;
 };
-// A folder is a folder; a file whose name a picture format goes by is a
-// picture; anything else is taken for an album.
+// A folder is a folder; a file whose name a picture format goes by
+// (LoaderNamed) is a picture, which must be complete; anything else is
+// taken for an album.
 StartName LookAtStartName(const std::string& path);
 
 // A text as one line of a terminal shows it: control characters as \xHH.

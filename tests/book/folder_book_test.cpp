@@ -112,8 +112,8 @@ TEST(FolderBook, OpensTheFoldersPicturesInTheScannersOrder)
         // The other formats come after the scanner's types, by name without
         // regard to case, a folder's own before its subfolders'.
         WritePicture(root / "sunset.jpeg", qRgb(200, 200, 30), "JPG");
-        WritePicture(root / "Aerial.PNG", qRgb(30, 200, 200), "PNG");
-        WritePicture(root / "Holiday" / "a-download.webp", qRgb(200, 30, 200), "WEBP");
+        WritePicture(root / "Aerial.JFIF", qRgb(30, 200, 200), "JPG");
+        WritePicture(root / "Holiday" / "a-scan.jpe", qRgb(200, 30, 200), "JPG");
         fs::create_directory_symlink(root, root / "loop");  // not followed
         const std::vector<std::string> before = Listing(root);
         const std::vector<std::string> albumsBefore = Listing(AlbumsFolder());
@@ -130,7 +130,7 @@ TEST(FolderBook, OpensTheFoldersPicturesInTheScannersOrder)
         const std::string holiday = root.string() + "/Holiday/";
         // The trailing empty entry is the one every shown album gets.
         EXPECT_EQ(Names(f), (std::vector<std::string>{"zebra.bmp", "apple.bmp", "cover.jpg", "beach.JPG",
-                                                      "anim.gif", "Aerial.PNG", "sunset.jpeg", "a-download.webp",
+                                                      "anim.gif", "Aerial.JFIF", "sunset.jpeg", "a-scan.jpe",
                                                       ""}))
             << argument;
         const std::vector<std::string> folders = {at, holiday, at, holiday, at, at, at, holiday};
@@ -173,7 +173,7 @@ TEST(FolderBook, APictureOpensTheBookOfItsFolderAtTheSpreadThatShowsIt)
     const std::vector<Picture> pictures = {
         {"A.bmp", qRgb(220, 30, 30), "BMP"},      {"b.bmp", qRgb(30, 30, 220), "BMP"},
         {"IMG_0003.JPG", qRgb(30, 180, 30), "JPG"}, {"e.jpeg", qRgb(230, 140, 20), "JPG"},
-        {"f.webp", qRgb(140, 30, 160), "WEBP"},   {"Zoo.png", qRgb(20, 190, 190), "PNG"},
+        {"f.jfif", qRgb(140, 30, 160), "JPG"},    {"Zoo.JPE", qRgb(20, 190, 190), "JPG"},
     };
     struct Case {
         const char* named;
@@ -185,8 +185,8 @@ TEST(FolderBook, APictureOpensTheBookOfItsFolderAtTheSpreadThatShowsIt)
         {"b.bmp", 2, "2/6"},         // odd: on the left page
         {"IMG_0003.JPG", 2, "2/6"},  // even: on the right page
         {"e.jpeg", 4, "4/6"},        // a format the scanner does not take
-        {"f.webp", 4, "4/6"},
-        {"Zoo.png", 6, "6/6"},       // the last, odd: the right page is past the end
+        {"f.jfif", 4, "4/6"},
+        {"Zoo.JPE", 6, "6/6"},       // the last, odd: the right page is past the end
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.named);
@@ -231,14 +231,14 @@ TEST(FolderBook, APictureAloneInItsFolderIsShown)
 {
     ProgramFixture f;
     const fs::path root = f.scratch.Path("Downloads");
-    WritePicture(root / "only.png", qRgb(20, 190, 190), "PNG");
-    f.app.arguments = {(root / "only.png").string()};
+    WritePicture(root / "only.jpeg", qRgb(20, 190, 190), "JPG");
+    f.app.arguments = {(root / "only.jpeg").string()};
     f.StartBook();
     FolderBook* walk = WalkOf(f);
     ASSERT_NE(walk, nullptr);
     ASSERT_TRUE(WaitFor([walk] { return !walk->Walking(); }, 30000));
     QCoreApplication::processEvents();
-    EXPECT_EQ(Names(f), (std::vector<std::string>{"only.png", ""}));
+    EXPECT_EQ(Names(f), (std::vector<std::string>{"only.jpeg", ""}));
     EXPECT_EQ(f.Counter(), "1/1");
     EXPECT_TRUE(Near(f.LeftPageCentre(), qRgb(20, 190, 190))) << std::hex << f.LeftPageCentre();
 }
@@ -298,7 +298,7 @@ TEST(FolderBook, ANamedAlbumFolderOrPictureThatCannotBeOpenedIsToldOnceAndTheAlb
         {"named album that is damaged", From::Argument, "bad.alb", std::string(5000, '\xFF'),
          "cannot read the album: it is damaged or not an album", true},
         {"remembered album that does not exist", From::Remembered, "gone.alb", "", "", true},
-        {"named picture that does not exist", From::Argument, "IMG_2041.heic", "", "not found", false},
+        {"named picture that does not exist", From::Argument, "IMG_2041.jpeg", "", "not found", false},
         {"named picture cut short", From::Argument, "cut.jpg", "\xFF\xD8\xFF\xE0 cut",
          "not a complete picture: the file ends before its picture does", false},
     };
