@@ -227,20 +227,30 @@ TEST(FolderBook, APictureOpensTheBookOfItsFolderAtTheSpreadThatShowsIt)
     }
 }
 
-TEST(FolderBook, APictureAloneInItsFolderIsShown)
+TEST(FolderBook, APictureAloneInItsFolderIsShownNamedFromAnywhere)
 {
-    ProgramFixture f;
-    const fs::path root = f.scratch.Path("Downloads");
-    WritePicture(root / "only.jpeg", qRgb(20, 190, 190), "JPG");
-    f.app.arguments = {(root / "only.jpeg").string()};
-    f.StartBook();
-    FolderBook* walk = WalkOf(f);
-    ASSERT_NE(walk, nullptr);
-    ASSERT_TRUE(WaitFor([walk] { return !walk->Walking(); }, 30000));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(Names(f), (std::vector<std::string>{"only.jpeg", ""}));
-    EXPECT_EQ(f.Counter(), "1/1");
-    EXPECT_TRUE(Near(f.LeftPageCentre(), qRgb(20, 190, 190))) << std::hex << f.LeftPageCentre();
+    for (const bool relative : {false, true}) {
+        SCOPED_TRACE(relative ? "relative" : "absolute");
+        ProgramFixture f;
+        const fs::path root = f.scratch.Path("Downloads");
+        WritePicture(root / "only.jpeg", qRgb(20, 190, 190), "JPG");
+        f.app.arguments = {(root / "only.jpeg").string()};
+        if (relative) {
+            // As typed in a terminal in the picture's folder.
+            fs::current_path(root);
+            f.app.arguments = {"only.jpeg"};
+        }
+        f.StartBook();
+        fs::current_path("/");
+        FolderBook* walk = WalkOf(f);
+        ASSERT_NE(walk, nullptr);
+        ASSERT_TRUE(WaitFor([walk] { return !walk->Walking(); }, 30000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Names(f), (std::vector<std::string>{"only.jpeg", ""}));
+        EXPECT_EQ(f.app.state.album.EntryFolders(0), root.string() + "/");
+        EXPECT_EQ(f.Counter(), "1/1");
+        EXPECT_TRUE(Near(f.LeftPageCentre(), qRgb(20, 190, 190))) << std::hex << f.LeftPageCentre();
+    }
 }
 
 // Standard error, while it lives, goes to a file of its own.
