@@ -26,8 +26,21 @@ convert -size 64x48 "xc:rgb($green)" -quality 95 "$camera/c.jpg"
 convert -size 64x48 "xc:rgb($orange)" -quality 95 "jpeg:$camera/d.jpeg"
 convert -size 64x48 "xc:rgb($purple)" -quality 95 "jpeg:$camera/e.JPE"
 convert -size 64x48 "xc:rgb($cyan)" -quality 95 "jpeg:$camera/f.jfif"
-# A phone's portrait: stored 4032 x 3024, upright by its orientation.
-convert -size 4032x3024 "xc:rgb($yellow)" -orient RightTop -quality 92 "jpeg:$camera/IMG_2041.jpeg"
+# A phone's portrait: stored 4032 x 3024 with the sky (yellow) above the
+# ground (brown), upright by its orientation (turned a quarter clockwise),
+# so that upright the ground is on the left and the sky on the right.
+brown=90,50,20
+convert -size 4032x1512 "xc:rgb($yellow)" -size 4032x1512 "xc:rgb($brown)" -append -quality 92 "jpeg:$work/stored.jpg"
+# The orientation as a camera writes it: an Exif segment right after the
+# start of the picture, its one tag 0112 (orientation) saying 6.
+{
+    head -c 2 "$work/stored.jpg"
+    printf '\xff\xe1\x00\x22Exif\x00\x00MM\x00\x2a\x00\x00\x00\x08\x00\x01'
+    printf '\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00\x00\x00\x00\x00'
+    tail -c +3 "$work/stored.jpg"
+} >"$camera/IMG_2041.jpeg"
+[ "$(identify -format '%[orientation] %wx%h' "$camera/IMG_2041.jpeg")" = "RightTop 4032x3024" ] ||
+    fail "the photograph does not say it is turned: $(identify -format '%[orientation] %wx%h' "$camera/IMG_2041.jpeg")"
 # Not in the book: a subfolder's picture, and a note.
 convert -size 64x48 'xc:rgb(0,0,0)' "$camera/Edited/0.bmp"
 printf 'not a picture' >"$camera/notes.txt"
@@ -44,10 +57,17 @@ end_program() {
 
 start_desktop
 
-# 1. The photograph: the last of seven, with f.jfif on its left.
+# 1. The photograph: the last of seven, upright on the right page, with
+# f.jfif on the left.
 start_program "$camera/IMG_2041.jpeg" 2>"$work/stderr1"
-wait_for_spread photo-spread "$cyan" "$yellow"
-echo "cli: IMG_2041.jpeg opens on the right page, f.jfif on the left"
+read -r bx by _ _ < <(window_geometry "$book")
+photo_spread() {
+    near "$(pixel "$1" $((bx + 128)) $((by + 94)))" "$cyan" &&
+        near "$(pixel "$1" $((bx + 278)) $((by + 94)))" "$brown" &&
+        near "$(pixel "$1" $((bx + 378)) $((by + 94)))" "$yellow"
+}
+wait_for_shot photo-spread "the pages do not show f.jfif and the upright photograph" photo_spread
+echo "cli: IMG_2041.jpeg opens upright on the right page, f.jfif on the left"
 xdotool key Right
 wait_for_spread photo-turned-back "$orange" "$purple"
 echo "cli: Right turns back to d.jpeg and e.JPE"
