@@ -9,7 +9,7 @@
 
 namespace marlowen {
 
-class PngLoader final : public FormatLoader {
+class PngFormat final : public FormatLoader {
 public:
     PictureFormat Format() const override { return PictureFormat::Png; }
     std::string_view Name() const override { return "PNG"; }
@@ -17,13 +17,11 @@ public:
     std::span<const std::string_view> Endings() const override;
     bool Recognises(const std::uint8_t* start, std::size_t count) const override;
     PictureHeader ReadHeader(ByteSource& file, const PictureBudget& budget) const override;
+    // Ends with the IEND chunk. The toolkit's PNG reader decodes the whole
+    // picture whatever size is wanted: DecodedSize is the natural size.
     bool IsComplete(ByteSource& file) const override;
-    // The toolkit's PNG reader always decodes the whole picture.
-    QSize DecodedSize(const PictureHeader& header, QSize want) const override;
     QImage Decode(QIODevice& file, const std::string& path, const PictureHeader& header, QSize want,
                   const PictureBudget& budget) const override;
 };
-
-const FormatLoader& PngFormatLoader();
 
 }  // namespace marlowen

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "formats/exif_orientation.h"
 #include "formats/png_stream.h"
 
 namespace marlowen {
@@ -70,13 +71,6 @@ std::uint64_t TimesOrMax(std::uint64_t a, std::uint64_t b)
 std::uint64_t PlusOrMax(std::uint64_t a, std::uint64_t b)
 {
     return a > UINT64_MAX - b ? UINT64_MAX : a + b;
-}
-
-// The orientation an eXIf chunk's TIFF block gives, 1 when it gives none.
-int PngOrientation(const std::vector<std::uint8_t>& tiff)
-{
-    (void)tiff;
-    return 1;
 }
 
 PictureHeader Faulty(HeaderFault fault)
@@ -160,7 +154,8 @@ PictureHeader ReadPngHeader(ByteSource& file, const PictureBudget& budget)
                     return Faulty(HeaderFault::Ended);
                 b = static_cast<std::uint8_t>(c);
             }
-            orientation = PngOrientation(tiff);
+            const int given = ExifOrientation(tiff.data(), tiff.size());
+            orientation = given >= 1 && given <= 8 ? given : 1;
             in.Skip(length - tiff.size() + 4);
             continue;
         }

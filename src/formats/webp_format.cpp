@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "formats/toolkit_reading.h"
 #include "formats/webp_header.h"
 
 namespace marlowen {
@@ -43,21 +44,6 @@ private:
     qint64 limit_;
 };
 
-// The picture in the screen's format, its transparent parts on black, as a
-// GIF's are.
-QImage OnBlack(const QImage& img)
-{
-    if (!img.hasAlphaChannel())
-        return img.convertToFormat(QImage::Format_RGB32);
-    QImage out(img.size(), QImage::Format_RGB32);
-    if (out.isNull())
-        return {};
-    out.fill(Qt::black);
-    QPainter painter(&out);
-    painter.drawImage(0, 0, img);
-    return out;
-}
-
 // A still WebP read by the toolkit's reader, which must give the size the
 // budget was checked against; on black.
 QImage ReadStill(QIODevice& device, QSize size)
@@ -72,59 +58,35 @@ QImage ReadStill(QIODevice& device, QSize size)
     return OnBlack(img);
 }
 
-class DeviceSource final : public ByteSource {
-public:
-    explicit DeviceSource(QIODevice& device) : device_(device) {}
-    std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override
-    {
-        if (offset > static_cast<std::uint64_t>(INT64_MAX) || !device_.seek(static_cast<qint64>(offset)))
-            return 0;
-        const qint64 got = device_.read(static_cast<char*>(buffer), static_cast<qint64>(count));
-        return got > 0 ? static_cast<std::size_t>(got) : 0;
-    }
-    std::uint64_t Size() override
-    {
-        const qint64 size = device_.size();
-        return size >= 0 ? static_cast<std::uint64_t>(size) : kUnknownSize;
-    }
-
-private:
-    QIODevice& device_;
-};
 
 }  // namespace
 
-std::span<const std::string_view> WebpLoader::Endings() const
+std::span<const std::string_view> WebpFormat::Endings() const
 {
     return kEndings;
 }
 
-bool WebpLoader::Recognises(const std::uint8_t* start, std::size_t count) const
+bool WebpFormat::Recognises(const std::uint8_t* start, std::size_t count) const
 {
     return IsWebpSignature(start, count);
 }
 
-PictureHeader WebpLoader::ReadHeader(ByteSource& file, const PictureBudget& budget) const
+PictureHeader WebpFormat::ReadHeader(ByteSource& file, const PictureBudget& budget) const
 {
     return ReadWebpHeader(file, budget);
 }
 
-bool WebpLoader::IsComplete(ByteSource& file) const
+bool WebpFormat::IsComplete(ByteSource& file) const
 {
     return IsWebpComplete(file);
 }
 
-QSize WebpLoader::DecodedSize(const PictureHeader& header, QSize) const
-{
-    return QSize(static_cast<int>(header.width), static_cast<int>(header.height));
-}
-
-QImage WebpLoader::Decode(QIODevice& file, const std::string&, const PictureHeader& header, QSize,
+QImage WebpFormat::Decode(QIODevice& file, const std::string&, const PictureHeader& header, QSize,
                           const PictureBudget& budget) const
 {
     // The walk to the first picture again, for where an animation's first
     // frame lies: a few reads.
-    DeviceSource source(file);
+    DeviceByteSource source(file);
     WebpFirstFrame first;
     const PictureHeader again = ReadWebpHeader(source, budget, &first);
     if (!again.Usable() || again.width != header.width || again.height != header.height)
@@ -179,12 +141,6 @@ QImage WebpLoader::Decode(QIODevice& file, const std::string&, const PictureHead
     QPainter painter(&canvas);
     painter.drawImage(static_cast<int>(first.left), static_cast<int>(first.top), frame);
     return canvas;
-}
-
-const FormatLoader& WebpFormatLoader()
-{
-    static const WebpLoader loader;
-    return loader;
 }
 
 }  // namespace marlowen

@@ -9,7 +9,7 @@
 
 namespace marlowen {
 
-class WebpLoader final : public FormatLoader {
+class WebpFormat final : public FormatLoader {
 public:
     PictureFormat Format() const override { return PictureFormat::Webp; }
     std::string_view Name() const override { return "WebP"; }
@@ -17,14 +17,13 @@ public:
     std::span<const std::string_view> Endings() const override;
     bool Recognises(const std::uint8_t* start, std::size_t count) const override;
     PictureHeader ReadHeader(ByteSource& file, const PictureBudget& budget) const override;
+    // The RIFF length matches the file and the chunks chain to its end.
+    // The toolkit's WebP reader decodes the whole picture (asked for a
+    // smaller one, it only scales the decoded picture down itself):
+    // DecodedSize is the natural size.
     bool IsComplete(ByteSource& file) const override;
-    // The toolkit's WebP reader decodes the whole picture: asked for a
-    // smaller one, it only scales the decoded picture down itself.
-    QSize DecodedSize(const PictureHeader& header, QSize want) const override;
     QImage Decode(QIODevice& file, const std::string& path, const PictureHeader& header, QSize want,
                   const PictureBudget& budget) const override;
 };
-
-const FormatLoader& WebpFormatLoader();
 
 }  // namespace marlowen

@@ -18,6 +18,8 @@ using testing::CountingSource;
 using testing::Psnr;
 using Bytes = std::vector<std::uint8_t>;
 
+const PngFormat kPng;
+
 std::uint32_t Crc(const std::uint8_t* p, std::size_t n)
 {
     std::uint32_t c = 0xFFFFFFFFu;
@@ -71,13 +73,13 @@ struct Png {
 PictureHeader Read(const Bytes& bytes, const PictureBudget& budget = {})
 {
     MemoryByteSource source(bytes.data(), bytes.size());
-    return PngFormatLoader().ReadHeader(source, budget);
+    return kPng.ReadHeader(source, budget);
 }
 
 bool Complete(const Bytes& bytes)
 {
     MemoryByteSource source(bytes.data(), bytes.size());
-    return PngFormatLoader().IsComplete(source);
+    return kPng.IsComplete(source);
 }
 
 struct HeaderCase {
@@ -196,7 +198,7 @@ TEST(PngHeader, AFloodOfChunksCostsWhatTheBudgetAllows)
 {
     const Bytes flood = Flood(100000);  // 1.2 MB
     CountingSource source(flood);
-    EXPECT_EQ(PngFormatLoader().ReadHeader(source, PictureBudget{}).fault, HeaderFault::TooManySegments);
+    EXPECT_EQ(kPng.ReadHeader(source, PictureBudget{}).fault, HeaderFault::TooManySegments);
     EXPECT_LE(source.read, 128u * 1024);
 }
 
@@ -251,13 +253,13 @@ TEST(PngComplete, TheFileEndsWithItsWholeIendChunk)
 TEST(PngLoader, GoesByItsSignatureAndEnding)
 {
     const Bytes png = Png().Ihdr(1, 1).bytes;
-    EXPECT_TRUE(PngFormatLoader().Recognises(png.data(), png.size()));
-    EXPECT_FALSE(PngFormatLoader().Recognises(png.data(), 7));
+    EXPECT_TRUE(kPng.Recognises(png.data(), png.size()));
+    EXPECT_FALSE(kPng.Recognises(png.data(), 7));
     const std::uint8_t jpeg[] = {0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F'};
-    EXPECT_FALSE(PngFormatLoader().Recognises(jpeg, sizeof jpeg));
-    EXPECT_EQ(PngFormatLoader().MediaType(), "image/png");
-    ASSERT_EQ(PngFormatLoader().Endings().size(), 1u);
-    EXPECT_EQ(PngFormatLoader().Endings()[0], ".png");
+    EXPECT_FALSE(kPng.Recognises(jpeg, sizeof jpeg));
+    EXPECT_EQ(kPng.MediaType(), "image/png");
+    ASSERT_EQ(kPng.Endings().size(), 1u);
+    EXPECT_EQ(kPng.Endings()[0], ".png");
 }
 
 // Real files, made by ImageMagick at run time, decoded through the loader
@@ -286,12 +288,12 @@ TEST_F(PngFiles, RealPicturesDecodeAsTheyWereMade)
     for (const auto& f : files) {
         SCOPED_TRACE(f.name);
         testing::MakePhoto(Path(f.name), f.width, f.height, f.options);
-        const PictureHeader h = testing::HeaderOf(PngFormatLoader(), Path(f.name));
+        const PictureHeader h = testing::HeaderOf(kPng, Path(f.name));
         ASSERT_TRUE(h.Usable());
         EXPECT_EQ(h.width, f.width);
         EXPECT_EQ(h.height, f.height);
         ASSERT_TRUE(WithinBudget(h, PictureBudget{}));
-        const QImage img = testing::Decoded(PngFormatLoader(), Path(f.name), h);
+        const QImage img = testing::Decoded(kPng, Path(f.name), h);
         ASSERT_EQ(img.size(), QSize(f.width, f.height));
         // Transparent parts on black.
         EXPECT_GE(Psnr(img, testing::OverBlack(QImage(Path(f.name)))), 40.0);
@@ -303,8 +305,8 @@ TEST_F(PngFiles, HalfTransparentPixelsShowOnBlack)
     QImage red(4, 4, QImage::Format_ARGB32);
     red.fill(qRgba(255, 0, 0, 128));
     ASSERT_TRUE(red.save(Path("half.png")));
-    const PictureHeader h = testing::HeaderOf(PngFormatLoader(), Path("half.png"));
-    const QImage img = testing::Decoded(PngFormatLoader(), Path("half.png"), h);
+    const PictureHeader h = testing::HeaderOf(kPng, Path("half.png"));
+    const QImage img = testing::Decoded(kPng, Path("half.png"), h);
     ASSERT_EQ(img.size(), QSize(4, 4));
     const QRgb p = img.convertToFormat(QImage::Format_RGB32).pixel(1, 1);
     EXPECT_NEAR(qRed(p), 128, 1);
@@ -315,10 +317,10 @@ TEST_F(PngFiles, HalfTransparentPixelsShowOnBlack)
 TEST_F(PngFiles, ADecodeOfAnotherSizeThanTheHeaderIsRefused)
 {
     testing::MakePhoto(Path("p.png"), 64, 48);
-    PictureHeader h = testing::HeaderOf(PngFormatLoader(), Path("p.png"));
-    ASSERT_FALSE(testing::Decoded(PngFormatLoader(), Path("p.png"), h).isNull());
+    PictureHeader h = testing::HeaderOf(kPng, Path("p.png"));
+    ASSERT_FALSE(testing::Decoded(kPng, Path("p.png"), h).isNull());
     h.width = 32;
-    EXPECT_TRUE(testing::Decoded(PngFormatLoader(), Path("p.png"), h).isNull());
+    EXPECT_TRUE(testing::Decoded(kPng, Path("p.png"), h).isNull());
 }
 
 TEST_F(PngFiles, ACutFileGivesNoPicture)
@@ -329,9 +331,9 @@ TEST_F(PngFiles, ACutFileGivesNoPicture)
     bytes.resize(bytes.size() / 2);
     testing::WriteBytes(Path("cut.png"), bytes);
     EXPECT_FALSE(Complete(bytes));
-    const PictureHeader h = testing::HeaderOf(PngFormatLoader(), Path("cut.png"));
+    const PictureHeader h = testing::HeaderOf(kPng, Path("cut.png"));
     ASSERT_TRUE(h.Usable());  // its header is whole
-    EXPECT_TRUE(testing::Decoded(PngFormatLoader(), Path("cut.png"), h).isNull());
+    EXPECT_TRUE(testing::Decoded(kPng, Path("cut.png"), h).isNull());
 }
 
 // The chunks of a PNG file, as they are.
@@ -419,9 +421,9 @@ TEST_F(PngFiles, AnAnimatedPngShowsItsDefaultImage)
         const Bytes apng = AnimatedPng(dir.path(), c.defaultIsFirstFrame);
         testing::WriteBytes(Path("anim.png"), apng);
         EXPECT_TRUE(Complete(apng));
-        const PictureHeader h = testing::HeaderOf(PngFormatLoader(), Path("anim.png"));
+        const PictureHeader h = testing::HeaderOf(kPng, Path("anim.png"));
         ASSERT_TRUE(h.Usable());
-        const QImage img = testing::Decoded(PngFormatLoader(), Path("anim.png"), h);
+        const QImage img = testing::Decoded(kPng, Path("anim.png"), h);
         ASSERT_EQ(img.size(), QSize(16, 8));
         EXPECT_EQ(img.pixel(3, 3), c.shown);
         EXPECT_EQ(img.pixel(15, 7), c.shown);

@@ -16,6 +16,8 @@ using testing::CountingSource;
 using testing::Psnr;
 using Bytes = std::vector<std::uint8_t>;
 
+const WebpFormat kWebp;
+
 void Put24(Bytes& b, std::uint32_t v)
 {
     b.insert(b.end(), {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
@@ -107,13 +109,13 @@ const Bytes kAnim = Chunk("ANIM", Bytes{0, 0, 0, 0, 0, 0});
 PictureHeader Read(const Bytes& bytes, const PictureBudget& budget = {})
 {
     MemoryByteSource source(bytes.data(), bytes.size());
-    return WebpFormatLoader().ReadHeader(source, budget);
+    return kWebp.ReadHeader(source, budget);
 }
 
 bool Complete(const Bytes& bytes)
 {
     MemoryByteSource source(bytes.data(), bytes.size());
-    return WebpFormatLoader().IsComplete(source);
+    return kWebp.IsComplete(source);
 }
 
 Bytes Cut(Bytes b, std::size_t size)
@@ -218,14 +220,14 @@ TEST(WebpHeader, AFloodOfChunksOrAHoleCostsWhatTheBudgetAllows)
 {
     const Bytes flood = Flood(100000);  // 800 KB
     CountingSource source(flood);
-    EXPECT_EQ(WebpFormatLoader().ReadHeader(source, PictureBudget{}).fault, HeaderFault::TooManySegments);
+    EXPECT_EQ(kWebp.ReadHeader(source, PictureBudget{}).fault, HeaderFault::TooManySegments);
     EXPECT_LE(source.read, 64u * 1024);
 
     // A chunk promising 4 GiB, most of the RIFF, before the picture: not read.
     const Bytes hole = Riff(Join({Vp8x(kExif, 10, 10), Bytes{'E', 'X', 'I', 'F', 0x00, 0xFF, 0xFF, 0xFF}}),
                             0xFFFFFFFE);
     CountingSource holeSource(hole);
-    EXPECT_EQ(WebpFormatLoader().ReadHeader(holeSource, PictureBudget{}).fault, HeaderFault::TooMuchBeforePixels);
+    EXPECT_EQ(kWebp.ReadHeader(holeSource, PictureBudget{}).fault, HeaderFault::TooMuchBeforePixels);
     EXPECT_LE(holeSource.read, 1024u);
 }
 
@@ -322,13 +324,13 @@ TEST(WebpComplete, TheRiffLengthMatchesTheFileAndTheChunksChainToItsEnd)
 TEST(WebpLoader, GoesByItsSignatureAndEnding)
 {
     const Bytes webp = Riff(Vp8l(1, 1));
-    EXPECT_TRUE(WebpFormatLoader().Recognises(webp.data(), webp.size()));
-    EXPECT_FALSE(WebpFormatLoader().Recognises(webp.data(), 11));
+    EXPECT_TRUE(kWebp.Recognises(webp.data(), webp.size()));
+    EXPECT_FALSE(kWebp.Recognises(webp.data(), 11));
     const std::uint8_t wave[] = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'};
-    EXPECT_FALSE(WebpFormatLoader().Recognises(wave, sizeof wave));
-    EXPECT_EQ(WebpFormatLoader().MediaType(), "image/webp");
-    ASSERT_EQ(WebpFormatLoader().Endings().size(), 1u);
-    EXPECT_EQ(WebpFormatLoader().Endings()[0], ".webp");
+    EXPECT_FALSE(kWebp.Recognises(wave, sizeof wave));
+    EXPECT_EQ(kWebp.MediaType(), "image/webp");
+    ASSERT_EQ(kWebp.Endings().size(), 1u);
+    EXPECT_EQ(kWebp.Endings()[0], ".webp");
 }
 
 // Real files, made by cwebp, img2webp and webpmux at run time, decoded
@@ -360,13 +362,13 @@ TEST_F(WebpFiles, RealPicturesDecodeAsTheyWereMade)
         SCOPED_TRACE(f.name);
         testing::Run("cwebp", QStringList{"-quiet"} + f.options + QStringList{Path(f.from), "-o", Path(f.name)});
         const QImage original(Path(f.from));
-        const PictureHeader h = testing::HeaderOf(WebpFormatLoader(), Path(f.name));
+        const PictureHeader h = testing::HeaderOf(kWebp, Path(f.name));
         ASSERT_TRUE(h.Usable());
         EXPECT_EQ(h.width, original.width());
         EXPECT_EQ(h.height, original.height());
         ASSERT_TRUE(WithinBudget(h, PictureBudget{}));
         EXPECT_TRUE(Complete(testing::FileBytes(Path(f.name))));
-        const QImage img = testing::Decoded(WebpFormatLoader(), Path(f.name), h);
+        const QImage img = testing::Decoded(kWebp, Path(f.name), h);
         ASSERT_EQ(img.size(), original.size());
         EXPECT_GE(Psnr(img, testing::OverBlack(original)), f.leastPsnr);
     }
@@ -398,12 +400,12 @@ TEST_F(WebpFiles, AnAnimationShowsItsFirstFrameOnItsCanvas)
     };
     for (const auto& l : looks) {
         SCOPED_TRACE(std::string(l.name) + " at " + std::to_string(l.at.x()) + "," + std::to_string(l.at.y()));
-        const PictureHeader h = testing::HeaderOf(WebpFormatLoader(), Path(l.name));
+        const PictureHeader h = testing::HeaderOf(kWebp, Path(l.name));
         ASSERT_TRUE(h.Usable());
         EXPECT_EQ(h.width, 200);
         EXPECT_EQ(h.height, 100);
         EXPECT_TRUE(Complete(testing::FileBytes(Path(l.name))));
-        const QImage img = testing::Decoded(WebpFormatLoader(), Path(l.name), h);
+        const QImage img = testing::Decoded(kWebp, Path(l.name), h);
         ASSERT_EQ(img.size(), QSize(200, 100));
         EXPECT_EQ(img.pixel(l.at), l.colour);
     }
@@ -413,17 +415,17 @@ TEST_F(WebpFiles, ADecodeOfAnotherSizeOrACutFileGivesNoPicture)
 {
     testing::MakePhoto(Path("p.png"), 64, 48);
     testing::Run("cwebp", {"-quiet", Path("p.png"), "-o", Path("p.webp")});
-    PictureHeader h = testing::HeaderOf(WebpFormatLoader(), Path("p.webp"));
-    ASSERT_FALSE(testing::Decoded(WebpFormatLoader(), Path("p.webp"), h).isNull());
+    PictureHeader h = testing::HeaderOf(kWebp, Path("p.webp"));
+    ASSERT_FALSE(testing::Decoded(kWebp, Path("p.webp"), h).isNull());
     PictureHeader other = h;
     other.height = 47;
-    EXPECT_TRUE(testing::Decoded(WebpFormatLoader(), Path("p.webp"), other).isNull());
+    EXPECT_TRUE(testing::Decoded(kWebp, Path("p.webp"), other).isNull());
 
     Bytes bytes = testing::FileBytes(Path("p.webp"));
     bytes.resize(bytes.size() - 40);
     testing::WriteBytes(Path("cut.webp"), bytes);
     EXPECT_FALSE(Complete(bytes));
-    EXPECT_TRUE(testing::Decoded(WebpFormatLoader(), Path("cut.webp"), h).isNull());
+    EXPECT_TRUE(testing::Decoded(kWebp, Path("cut.webp"), h).isNull());
 }
 
 TEST_F(WebpFiles, BytesAfterTheRiffAreNotThePicture)
@@ -437,10 +439,10 @@ TEST_F(WebpFiles, BytesAfterTheRiffAreNotThePicture)
     bytes.insert(bytes.end(), once.begin(), once.end());
     testing::WriteBytes(Path("twice.webp"), bytes);
     EXPECT_FALSE(Complete(bytes));
-    const PictureHeader h = testing::HeaderOf(WebpFormatLoader(), Path("twice.webp"));
+    const PictureHeader h = testing::HeaderOf(kWebp, Path("twice.webp"));
     ASSERT_TRUE(h.Usable());
     EXPECT_EQ(h.decoderBytes, 12u * 64 * 48 + once.size());
-    const QImage img = testing::Decoded(WebpFormatLoader(), Path("twice.webp"), h);
+    const QImage img = testing::Decoded(kWebp, Path("twice.webp"), h);
     EXPECT_GE(Psnr(img, QImage(Path("p.png"))), 60.0);
 }
 
