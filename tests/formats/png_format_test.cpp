@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/completeness.h"
 #include "formats/png_header.h"
+#include "formats/picture_loader.h"
 #include "png_webp_pictures.h"
 
 namespace marlowen {
@@ -427,6 +429,147 @@ TEST_F(PngFiles, AnAnimatedPngShowsItsDefaultImage)
         ASSERT_EQ(img.size(), QSize(16, 8));
         EXPECT_EQ(img.pixel(3, 3), c.shown);
         EXPECT_EQ(img.pixel(15, 7), c.shown);
+    }
+}
+
+// A TIFF block giving an orientation, as an eXIf chunk holds it, in either
+// byte order.
+Bytes Tiff(int orientation, bool bigEndian)
+{
+    const auto two = [&](Bytes& b, int v) {
+        if (bigEndian)
+            b.insert(b.end(), {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)});
+        else
+            b.insert(b.end(), {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)});
+    };
+    const auto four = [&](Bytes& b, std::uint32_t v) {
+        if (bigEndian) {
+            two(b, static_cast<int>(v >> 16));
+            two(b, static_cast<int>(v & 0xFFFF));
+        } else {
+            two(b, static_cast<int>(v & 0xFFFF));
+            two(b, static_cast<int>(v >> 16));
+        }
+    };
+    Bytes b = bigEndian ? Bytes{'M', 'M'} : Bytes{'I', 'I'};
+    two(b, 42);
+    four(b, 8);
+    two(b, 1);         // one entry
+    two(b, 0x0112);    // orientation
+    two(b, 3);         // SHORT
+    four(b, 1);        // one of them
+    two(b, orientation);
+    two(b, 0);
+    four(b, 0);        // no next directory
+    return b;
+}
+
+// A 4 x 2 PNG, red at its top left and green elsewhere, with an eXIf chunk
+// before or after its pixels.
+Bytes OrientedPng(const QString& folder, int orientation, bool bigEndian = true, bool afterPixels = false)
+{
+    QImage img(4, 2, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    img.setPixel(0, 0, qRgb(255, 0, 0));
+    img.save(folder + "/plain.png");
+    const std::vector<Bytes> chunks = ChunksOf(testing::FileBytes(folder + "/plain.png"));
+    Png p;
+    bool placed = false;
+    for (const Bytes& c : chunks) {
+        const bool pixels = IsType(c, "IDAT");
+        if (!placed && (afterPixels ? IsType(c, "IEND") : pixels)) {
+            p.Chunk("eXIf", Tiff(orientation, bigEndian));
+            placed = true;
+        }
+        p.bytes.insert(p.bytes.end(), c.begin(), c.end());
+    }
+    return p.bytes;
+}
+
+TEST_F(PngFiles, AnExifOrientationTurnsThePictureUpright)
+{
+    const struct {
+        const char* name;
+        int orientation;
+        bool bigEndian, afterPixels;
+        int headerOrientation;
+        QSize natural;
+        QPoint red;
+    } cases[] = {
+        {"upright", 1, true, false, 1, {4, 2}, {0, 0}},
+        {"mirrored", 2, false, false, 2, {4, 2}, {3, 0}},
+        {"upside down", 3, true, false, 3, {4, 2}, {3, 1}},
+        {"turned right", 6, true, false, 6, {2, 4}, {1, 0}},
+        {"turned right, little-endian", 6, false, false, 6, {2, 4}, {1, 0}},
+        {"turned left", 8, false, false, 8, {2, 4}, {0, 3}},
+        {"transposed", 5, true, false, 5, {2, 4}, {0, 0}},
+        {"out of range", 9, true, false, 1, {4, 2}, {0, 0}},
+        {"after the pixels, not read", 6, true, true, 1, {4, 2}, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Path("oriented.png");
+        testing::WriteBytes(path, OrientedPng(dir.path(), c.orientation, c.bigEndian, c.afterPixels));
+        const PictureHeader h = testing::HeaderOf(kPng, path);
+        ASSERT_TRUE(h.Usable());
+        EXPECT_EQ(h.orientation, c.headerOrientation);
+        EXPECT_EQ(PictureSize(path.toStdString()), c.natural);
+        const QImage img = ReadPicture(path.toStdString());
+        ASSERT_EQ(img.size(), c.natural);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                EXPECT_EQ(img.pixel(x, y), QPoint(x, y) == c.red ? qRgb(255, 0, 0) : qRgb(0, 255, 0)) << x << "," << y;
+    }
+}
+
+// The program reads PNG files through its table of loaders: by their
+// content, complete by their name.
+TEST_F(PngFiles, PagesViewerAndAlbumsReadThemThroughTheTable)
+{
+    ASSERT_EQ(LoaderNamed("Screenshot.PNG"), LoaderOf(PictureFormat::Png));
+    ASSERT_NE(LoaderOf(PictureFormat::Png), nullptr);
+    const Bytes png = Png().Ihdr(8, 8).bytes;
+    EXPECT_EQ(LoaderRecognising(png.data(), png.size()), LoaderOf(PictureFormat::Png));
+
+    testing::MakePhoto(Path("photo.png"), 640, 480, {"-depth", "8"});
+    ASSERT_TRUE(QFile::copy(Path("photo.png"), Path("SHOUTING.PNG")));
+    for (const char* name : {"photo.png", "SHOUTING.PNG"}) {
+        SCOPED_TRACE(name);
+        const std::string path = Path(name).toStdString();
+        EXPECT_TRUE(IsPictureComplete(path));
+        EXPECT_EQ(PictureSize(path), QSize(640, 480));
+        PictureFailure failure;
+        const QImage img = ReadPicture(path, &failure);
+        EXPECT_FALSE(failure.Failed());
+        EXPECT_GE(Psnr(img, QImage(Path("photo.png"))), 40.0);
+        EXPECT_EQ(ReadPictureScaled(path, QSize(160, 120)).size(), QSize(160, 120));
+    }
+
+    const struct {
+        const char* name;
+        Bytes bytes;
+        PictureFailure::Kind kind;
+        PictureFailure::Limit limit;
+        bool complete;
+    } broken[] = {
+        {"bomb.png", Png().Ihdr(40000, 40000).Idat().End().bytes, PictureFailure::Kind::OverBudget,
+         PictureFailure::Limit::Pixels, true},
+        {"flood.png", Flood(100000), PictureFailure::Kind::OverBudget, PictureFailure::Limit::Segments, true},
+        {"damaged.png", BadIhdrCrc(), PictureFailure::Kind::Damaged, PictureFailure::Limit::None, true},
+        {"cut.png", Png().Ihdr(64, 64).Chunk("gAMA", Bytes(4, 0)).bytes, PictureFailure::Kind::Incomplete,
+         PictureFailure::Limit::None, false},
+        {"nopixels.png", Png().Ihdr(64, 64).Idat().End().bytes, PictureFailure::Kind::Damaged,
+         PictureFailure::Limit::None, true},
+    };
+    for (const auto& b : broken) {
+        SCOPED_TRACE(b.name);
+        testing::WriteBytes(Path(b.name), b.bytes);
+        const std::string path = Path(b.name).toStdString();
+        PictureFailure failure;
+        EXPECT_TRUE(ReadPicture(path, &failure).isNull());
+        EXPECT_EQ(failure.kind, b.kind);
+        EXPECT_EQ(failure.limit, b.limit);
+        EXPECT_EQ(IsPictureComplete(path), b.complete);
     }
 }
 

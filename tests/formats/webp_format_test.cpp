@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/completeness.h"
+#include "formats/picture_loader.h"
 #include "formats/webp_header.h"
 #include "png_webp_pictures.h"
 
@@ -304,6 +306,8 @@ TEST(WebpComplete, TheRiffLengthMatchesTheFileAndTheChunksChainToItsEnd)
          Riff(Join({Vp8x(kAnimation, 20, 10), kAnim, Anmf(0, 0, 20, 10, Vp8l(20, 10)),
                     Anmf(0, 0, 20, 10, Vp8l(20, 10))})),
          true},
+        {"a chain of a thousand chunks", Flood(1000), true},
+        {"a chain longer than any animation's", Flood(70000), false},
         {"cut by two bytes", Cut(whole, whole.size() - 2), false},
         {"cut in the first chunk", Cut(whole, 20), false},
         {"two bytes after the RIFF", trailing, false},
@@ -444,6 +448,64 @@ TEST_F(WebpFiles, BytesAfterTheRiffAreNotThePicture)
     EXPECT_EQ(h.decoderBytes, 12u * 64 * 48 + once.size());
     const QImage img = testing::Decoded(kWebp, Path("twice.webp"), h);
     EXPECT_GE(Psnr(img, QImage(Path("p.png"))), 60.0);
+}
+
+// The program reads WebP files through its table of loaders: by their
+// content, complete by their name.
+TEST_F(WebpFiles, PagesViewerAndAlbumsReadThemThroughTheTable)
+{
+    ASSERT_NE(LoaderOf(PictureFormat::Webp), nullptr);
+    EXPECT_EQ(LoaderNamed("download.WebP"), LoaderOf(PictureFormat::Webp));
+    const Bytes webp = Riff(Vp8l(8, 8));
+    EXPECT_EQ(LoaderRecognising(webp.data(), webp.size()), LoaderOf(PictureFormat::Webp));
+
+    testing::MakePhoto(Path("photo.png"), 800, 600, {"-depth", "8"});
+    testing::Run("cwebp", {"-quiet", "-q", "100", Path("photo.png"), "-o", Path("photo.webp")});
+    // An EXIF orientation is stored with it, and left out as viewers do.
+    Bytes tiff{'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0};
+    testing::WriteBytes(Path("exif.bin"), tiff);
+    testing::Run("webpmux", {"-set", "exif", Path("exif.bin"), Path("photo.webp"), "-o", Path("TURNED.WEBP")});
+    for (const char* name : {"photo.webp", "TURNED.WEBP"}) {
+        SCOPED_TRACE(name);
+        const std::string path = Path(name).toStdString();
+        EXPECT_TRUE(IsPictureComplete(path));
+        EXPECT_EQ(PictureSize(path), QSize(800, 600));
+        PictureFailure failure;
+        const QImage img = ReadPicture(path, &failure);
+        EXPECT_FALSE(failure.Failed());
+        EXPECT_GE(Psnr(img, QImage(Path("photo.png"))), 40.0);
+        EXPECT_EQ(ReadPictureScaled(path, QSize(200, 150)).size(), QSize(200, 150));
+    }
+
+    Bytes cut = testing::FileBytes(Path("photo.webp"));
+    cut.resize(cut.size() / 2);
+    const struct {
+        const char* name;
+        Bytes bytes;
+        PictureFailure::Kind kind;
+        PictureFailure::Limit limit;
+        bool complete;
+    } broken[] = {
+        {"bomb.webp", Riff(Join({Vp8x(kAnimation, 40000, 40000), kAnim, Anmf(0, 0, 1, 1, Vp8l(1, 1))})),
+         PictureFailure::Kind::OverBudget, PictureFailure::Limit::Pixels, true},
+        // Its chain of chunks is followed no further than any animation's.
+        {"flood.webp", Flood(100000), PictureFailure::Kind::OverBudget, PictureFailure::Limit::Segments, false},
+        {"damaged.webp", Riff(Join({Vp8x(0, 300, 200), Vp8l(300, 201)})), PictureFailure::Kind::Damaged,
+         PictureFailure::Limit::None, true},
+        {"ended.webp", Cut(Riff(Join({Vp8x(0, 10, 10), Vp8l(10, 10)})), 30), PictureFailure::Kind::Incomplete,
+         PictureFailure::Limit::None, false},
+        {"half.webp", cut, PictureFailure::Kind::Damaged, PictureFailure::Limit::None, false},
+    };
+    for (const auto& b : broken) {
+        SCOPED_TRACE(b.name);
+        testing::WriteBytes(Path(b.name), b.bytes);
+        const std::string path = Path(b.name).toStdString();
+        PictureFailure failure;
+        EXPECT_TRUE(ReadPicture(path, &failure).isNull());
+        EXPECT_EQ(failure.kind, b.kind);
+        EXPECT_EQ(failure.limit, b.limit);
+        EXPECT_EQ(IsPictureComplete(path), b.complete);
+    }
 }
 
 }  // namespace
