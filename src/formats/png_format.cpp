@@ -47,8 +47,8 @@ QImage PngFormat::Decode(QIODevice& file, const std::string&, const PictureHeade
     // The reader must decode what the budget was checked against.
     if (reader.size() != stored)
         return {};
-    QImage img = reader.read();
-    if (img.isNull() || img.size() != stored)
+    const QImage img = reader.read();
+    if (img.isNull())
         return {};
     return Upright(OnBlack(img), header.orientation);
 }

@@ -155,7 +155,7 @@ PictureHeader ReadPngHeader(ByteSource& file, const PictureBudget& budget)
                 b = static_cast<std::uint8_t>(c);
             }
             const int given = ExifOrientation(tiff.data(), tiff.size());
-            orientation = given >= 1 && given <= 8 ? given : 1;
+            orientation = given != 0 ? given : 1;
             in.Skip(length - tiff.size() + 4);
             continue;
         }

@@ -53,7 +53,7 @@ QImage ReadStill(QIODevice& device, QSize size)
     if (reader.size() != size)
         return {};
     const QImage img = reader.read();
-    if (img.isNull() || img.size() != size)
+    if (img.isNull())
         return {};
     return OnBlack(img);
 }

@@ -121,6 +121,38 @@ Bytes Flood(int chunks)
     return p.Idat().End().bytes;
 }
 
+// A TIFF block giving an orientation, as an eXIf chunk holds it, in either
+// byte order.
+Bytes Tiff(int orientation, bool bigEndian)
+{
+    const auto two = [&](Bytes& b, int v) {
+        if (bigEndian)
+            b.insert(b.end(), {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)});
+        else
+            b.insert(b.end(), {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)});
+    };
+    const auto four = [&](Bytes& b, std::uint32_t v) {
+        if (bigEndian) {
+            two(b, static_cast<int>(v >> 16));
+            two(b, static_cast<int>(v & 0xFFFF));
+        } else {
+            two(b, static_cast<int>(v & 0xFFFF));
+            two(b, static_cast<int>(v >> 16));
+        }
+    };
+    Bytes b = bigEndian ? Bytes{'M', 'M'} : Bytes{'I', 'I'};
+    two(b, 42);
+    four(b, 8);
+    two(b, 1);         // one entry
+    two(b, 0x0112);    // orientation
+    two(b, 3);         // SHORT
+    four(b, 1);        // one of them
+    two(b, orientation);
+    two(b, 0);
+    four(b, 0);        // no next directory
+    return b;
+}
+
 TEST(PngHeader, ReadsTheSizeOrRefusesWhatNoReaderTakes)
 {
     const std::vector<HeaderCase> cases = {
@@ -219,6 +251,9 @@ TEST(PngHeader, TheDecoderMemoryCountsThePictureItsRowsAndTheCopy)
     EXPECT_EQ(Read(Png().Ihdr(100, 50).Idat().bytes).decoderBytes, 20000u + 2 * 301 + 20000);
     EXPECT_EQ(Read(Png().Ihdr(100, 50, 16, 6).Idat().bytes).decoderBytes, 40000u + 2 * 801 + 20000);
     EXPECT_EQ(Read(Png().Ihdr(100, 50, 1, 0).Idat().bytes).decoderBytes, 20000u + 2 * 14 + 20000);
+    // Turned upright, one more copy.
+    EXPECT_EQ(Read(Png().Ihdr(100, 50).Chunk("eXIf", Tiff(6, true)).Idat().bytes).decoderBytes,
+              20000u + 2 * 301 + 40000);
     // 2^31 - 1 square keeps to 64 bits.
     EXPECT_EQ(Read(Png().Ihdr(0x7FFFFFFF, 0x7FFFFFFF, 16, 6).Idat().bytes).decoderBytes, UINT64_MAX);
 }
@@ -432,38 +467,6 @@ TEST_F(PngFiles, AnAnimatedPngShowsItsDefaultImage)
     }
 }
 
-// A TIFF block giving an orientation, as an eXIf chunk holds it, in either
-// byte order.
-Bytes Tiff(int orientation, bool bigEndian)
-{
-    const auto two = [&](Bytes& b, int v) {
-        if (bigEndian)
-            b.insert(b.end(), {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)});
-        else
-            b.insert(b.end(), {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)});
-    };
-    const auto four = [&](Bytes& b, std::uint32_t v) {
-        if (bigEndian) {
-            two(b, static_cast<int>(v >> 16));
-            two(b, static_cast<int>(v & 0xFFFF));
-        } else {
-            two(b, static_cast<int>(v & 0xFFFF));
-            two(b, static_cast<int>(v >> 16));
-        }
-    };
-    Bytes b = bigEndian ? Bytes{'M', 'M'} : Bytes{'I', 'I'};
-    two(b, 42);
-    four(b, 8);
-    two(b, 1);         // one entry
-    two(b, 0x0112);    // orientation
-    two(b, 3);         // SHORT
-    four(b, 1);        // one of them
-    two(b, orientation);
-    two(b, 0);
-    four(b, 0);        // no next directory
-    return b;
-}
-
 // A 4 x 2 PNG, red at its top left and green elsewhere, with an eXIf chunk
 // before or after its pixels.
 Bytes OrientedPng(const QString& folder, int orientation, bool bigEndian = true, bool afterPixels = false)
@@ -506,6 +509,9 @@ TEST_F(PngFiles, AnExifOrientationTurnsThePictureUpright)
         {"out of range", 9, true, false, 1, {4, 2}, {0, 0}},
         {"after the pixels, not read", 6, true, true, 1, {4, 2}, {0, 0}},
     };
+    // The first eXIf chunk is the one read.
+    EXPECT_EQ(Read(Png().Ihdr(4, 2).Chunk("eXIf", Tiff(6, true)).Chunk("eXIf", Tiff(3, true)).Idat().bytes).orientation,
+              6);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = Path("oriented.png");

@@ -425,6 +425,19 @@ TEST_F(WebpFiles, ADecodeOfAnotherSizeOrACutFileGivesNoPicture)
     other.height = 47;
     EXPECT_TRUE(testing::Decoded(kWebp, Path("p.webp"), other).isNull());
 
+    // The same for an animation's canvas.
+    testing::Run("convert", {Path("p.png"), "-flop", Path("q.png")});
+    testing::Run("img2webp", {"-o", Path("anim.webp"), "-lossy", Path("p.png"), "-d", "100", Path("q.png")});
+    PictureHeader canvas = testing::HeaderOf(kWebp, Path("anim.webp"));
+    WebpFirstFrame first;
+    const Bytes anim = testing::FileBytes(Path("anim.webp"));
+    MemoryByteSource source(anim.data(), anim.size());
+    ASSERT_TRUE(ReadWebpHeader(source, PictureBudget{}, &first).Usable());
+    ASSERT_EQ(first.width, 64);  // an animation, of frames as large as its canvas
+    ASSERT_FALSE(testing::Decoded(kWebp, Path("anim.webp"), canvas).isNull());
+    canvas.width = 63;
+    EXPECT_TRUE(testing::Decoded(kWebp, Path("anim.webp"), canvas).isNull());
+
     Bytes bytes = testing::FileBytes(Path("p.webp"));
     bytes.resize(bytes.size() - 40);
     testing::WriteBytes(Path("cut.webp"), bytes);
