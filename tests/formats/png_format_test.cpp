@@ -539,25 +539,10 @@ TEST_F(PngFiles, PagesViewerAndAlbumsReadThemThroughTheTable)
 
     testing::MakePhoto(Path("photo.png"), 640, 480, {"-depth", "8"});
     ASSERT_TRUE(QFile::copy(Path("photo.png"), Path("SHOUTING.PNG")));
-    for (const char* name : {"photo.png", "SHOUTING.PNG"}) {
-        SCOPED_TRACE(name);
-        const std::string path = Path(name).toStdString();
-        EXPECT_TRUE(IsPictureComplete(path));
-        EXPECT_EQ(PictureSize(path), QSize(640, 480));
-        PictureFailure failure;
-        const QImage img = ReadPicture(path, &failure);
-        EXPECT_FALSE(failure.Failed());
-        EXPECT_GE(Psnr(img, QImage(Path("photo.png"))), 40.0);
-        EXPECT_EQ(ReadPictureScaled(path, QSize(160, 120)).size(), QSize(160, 120));
-    }
+    for (const char* name : {"photo.png", "SHOUTING.PNG"})
+        testing::ExpectReadAsMade(Path(name), QImage(Path("photo.png")), 40.0);
 
-    const struct {
-        const char* name;
-        Bytes bytes;
-        PictureFailure::Kind kind;
-        PictureFailure::Limit limit;
-        bool complete;
-    } broken[] = {
+    testing::ExpectRefused(dir, {
         {"bomb.png", Png().Ihdr(40000, 40000).Idat().End().bytes, PictureFailure::Kind::OverBudget,
          PictureFailure::Limit::Pixels, true},
         {"flood.png", Flood(100000), PictureFailure::Kind::OverBudget, PictureFailure::Limit::Segments, true},
@@ -566,17 +551,7 @@ TEST_F(PngFiles, PagesViewerAndAlbumsReadThemThroughTheTable)
          PictureFailure::Limit::None, false},
         {"nopixels.png", Png().Ihdr(64, 64).Idat().End().bytes, PictureFailure::Kind::Damaged,
          PictureFailure::Limit::None, true},
-    };
-    for (const auto& b : broken) {
-        SCOPED_TRACE(b.name);
-        testing::WriteBytes(Path(b.name), b.bytes);
-        const std::string path = Path(b.name).toStdString();
-        PictureFailure failure;
-        EXPECT_TRUE(ReadPicture(path, &failure).isNull());
-        EXPECT_EQ(failure.kind, b.kind);
-        EXPECT_EQ(failure.limit, b.limit);
-        EXPECT_EQ(IsPictureComplete(path), b.complete);
-    }
+    });
 }
 
 }  // namespace

@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "formats/completeness.h"
 #include "formats/format_loader.h"
 #include "formats/picture_header.h"
+#include "formats/picture_loader.h"
 
 namespace marlowen::testing {
 
@@ -126,6 +128,46 @@ inline void MakePhoto(const QString& path, int width, int height, const QStringL
     Run("convert", QStringList{"-size", QString("%1x%2").arg(width).arg(height), "-seed", "7", "plasma:fractal",
                                "-blur", "0x1"} +
                        extra + QStringList{path});
+}
+
+// A picture read as pages, the viewer and albums read it, through the
+// table of loaders: complete, of its natural size, as `made` at its
+// natural size, and at a quarter of it.
+inline void ExpectReadAsMade(const QString& path, const QImage& made, double leastPsnr)
+{
+    SCOPED_TRACE(path.toStdString());
+    const std::string name = path.toStdString();
+    EXPECT_TRUE(IsPictureComplete(name));
+    EXPECT_EQ(PictureSize(name), made.size());
+    PictureFailure failure;
+    const QImage img = ReadPicture(name, &failure);
+    EXPECT_FALSE(failure.Failed());
+    EXPECT_GE(Psnr(img, made), leastPsnr);
+    const QSize quarter = made.size() / 4;
+    EXPECT_EQ(ReadPictureScaled(name, quarter).size(), quarter);
+}
+
+// A file the program refuses, why, and whether it is complete.
+struct RefusedFile {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    PictureFailure::Kind kind;
+    PictureFailure::Limit limit;
+    bool complete;
+};
+
+inline void ExpectRefused(const QTemporaryDir& dir, const std::vector<RefusedFile>& files)
+{
+    for (const RefusedFile& f : files) {
+        SCOPED_TRACE(f.name);
+        const QString path = dir.filePath(f.name);
+        WriteBytes(path, f.bytes);
+        PictureFailure failure;
+        EXPECT_TRUE(ReadPicture(path.toStdString(), &failure).isNull());
+        EXPECT_EQ(failure.kind, f.kind);
+        EXPECT_EQ(failure.limit, f.limit);
+        EXPECT_EQ(IsPictureComplete(path.toStdString()), f.complete);
+    }
 }
 
 }  // namespace marlowen::testing

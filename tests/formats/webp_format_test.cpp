@@ -478,27 +478,12 @@ TEST_F(WebpFiles, PagesViewerAndAlbumsReadThemThroughTheTable)
     Bytes tiff{'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0};
     testing::WriteBytes(Path("exif.bin"), tiff);
     testing::Run("webpmux", {"-set", "exif", Path("exif.bin"), Path("photo.webp"), "-o", Path("TURNED.WEBP")});
-    for (const char* name : {"photo.webp", "TURNED.WEBP"}) {
-        SCOPED_TRACE(name);
-        const std::string path = Path(name).toStdString();
-        EXPECT_TRUE(IsPictureComplete(path));
-        EXPECT_EQ(PictureSize(path), QSize(800, 600));
-        PictureFailure failure;
-        const QImage img = ReadPicture(path, &failure);
-        EXPECT_FALSE(failure.Failed());
-        EXPECT_GE(Psnr(img, QImage(Path("photo.png"))), 40.0);
-        EXPECT_EQ(ReadPictureScaled(path, QSize(200, 150)).size(), QSize(200, 150));
-    }
+    for (const char* name : {"photo.webp", "TURNED.WEBP"})
+        testing::ExpectReadAsMade(Path(name), QImage(Path("photo.png")), 40.0);
 
     Bytes cut = testing::FileBytes(Path("photo.webp"));
     cut.resize(cut.size() / 2);
-    const struct {
-        const char* name;
-        Bytes bytes;
-        PictureFailure::Kind kind;
-        PictureFailure::Limit limit;
-        bool complete;
-    } broken[] = {
+    testing::ExpectRefused(dir, {
         {"bomb.webp", Riff(Join({Vp8x(kAnimation, 40000, 40000), kAnim, Anmf(0, 0, 1, 1, Vp8l(1, 1))})),
          PictureFailure::Kind::OverBudget, PictureFailure::Limit::Pixels, true},
         // Its chain of chunks is followed no further than any animation's.
@@ -508,17 +493,7 @@ TEST_F(WebpFiles, PagesViewerAndAlbumsReadThemThroughTheTable)
         {"ended.webp", Cut(Riff(Join({Vp8x(0, 10, 10), Vp8l(10, 10)})), 30), PictureFailure::Kind::Incomplete,
          PictureFailure::Limit::None, false},
         {"half.webp", cut, PictureFailure::Kind::Damaged, PictureFailure::Limit::None, false},
-    };
-    for (const auto& b : broken) {
-        SCOPED_TRACE(b.name);
-        testing::WriteBytes(Path(b.name), b.bytes);
-        const std::string path = Path(b.name).toStdString();
-        PictureFailure failure;
-        EXPECT_TRUE(ReadPicture(path, &failure).isNull());
-        EXPECT_EQ(failure.kind, b.kind);
-        EXPECT_EQ(failure.limit, b.limit);
-        EXPECT_EQ(IsPictureComplete(path), b.complete);
-    }
+    });
 }
 
 }  // namespace
