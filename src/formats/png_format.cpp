@@ -1,7 +1,9 @@
 #include "formats/png_format.h"
 
+#include <QBuffer>
 #include <QIODevice>
 #include <QImageReader>
+#include <vector>
 
 #include "formats/png_header.h"
 #include "formats/png_stream.h"
@@ -38,11 +40,21 @@ bool PngFormat::IsComplete(ByteSource& file) const
 QImage PngFormat::Decode(QIODevice& file, const std::string&, const PictureHeader& header, QSize,
                          const PictureBudget& budget) const
 {
-    if (!file.seek(0))
-        return {};
     const QSize stored(static_cast<int>(header.width), static_cast<int>(header.height));
-    StreamDevice<PngDecoderStream> device(file, budget);
-    QImageReader reader(&device, "png");
+    // An animation whose default image stands outside it shows its first
+    // frame, rebuilt as a still PNG; any other file is read as it is.
+    DeviceByteSource source(file);
+    const std::vector<std::uint8_t> first = PngFirstFrame(source, budget);
+    QByteArray frame;
+    QBuffer buffer(&frame);
+    StreamDevice<PngDecoderStream> stream(file, budget);
+    QIODevice* device = &stream;
+    if (!first.empty()) {
+        frame = QByteArray::fromRawData(reinterpret_cast<const char*>(first.data()), static_cast<qsizetype>(first.size()));
+        buffer.open(QIODevice::ReadOnly);
+        device = &buffer;
+    }
+    QImageReader reader(device, "png");
     reader.setAutoTransform(false);  // the orientation is the header's
     // The reader must decode what the budget was checked against.
     if (reader.size() != stored)

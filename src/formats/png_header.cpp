@@ -35,6 +35,12 @@ std::uint32_t Crc32(const std::uint8_t* data, std::size_t size)
     return crc ^ 0xFFFFFFFFu;
 }
 
+bool IsText(const std::uint8_t* type)
+{
+    return std::memcmp(type, "tEXt", 4) == 0 || std::memcmp(type, "zTXt", 4) == 0 ||
+           std::memcmp(type, "iTXt", 4) == 0;
+}
+
 bool IsLetter(std::uint8_t c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -111,15 +117,16 @@ PictureHeader ReadPngHeader(ByteSource& file, const PictureBudget& budget)
     // An animated PNG (acTL) keeps its frames in chunks a still reader
     // passes over (fcTL, fdAT); its IDAT holds the default image. With an
     // fcTL before IDAT that picture is the animation's first frame, and
-    // the toolkit's reader, which knows no animation, gives just it. Without
-    // one it stands outside the animation, as the picture the file's maker
-    // chose for readers that show no animation, and it is what this
-    // program shows too: the first frame would have to be rebuilt from
-    // its fdAT chunks.
+    // the toolkit's reader, which knows no animation, gives just it.
+    // Without one it stands outside the animation (a picture for readers
+    // that show none), and the first frame is rebuilt from its fdAT chunks
+    // (PngFirstFrame).
     ForwardReader in(file, sizeof head);
     std::int32_t chunks = 1;  // IHDR
     bool palette = false;
     bool exifRead = false;
+    bool animated = false;
+    bool defaultIsFrame = false;
     int orientation = 1;
     for (;;) {
         std::uint8_t chunk[8];
@@ -158,6 +165,10 @@ PictureHeader ReadPngHeader(ByteSource& file, const PictureBudget& budget)
             orientation = given != 0 ? given : 1;
             in.Skip(length - tiff.size() + 4);
             continue;
+        } else if (std::memcmp(type, "acTL", 4) == 0) {
+            animated = true;
+        } else if (std::memcmp(type, "fcTL", 4) == 0) {
+            defaultIsFrame = true;
         }
         in.Skip(length + 4);
     }
@@ -180,6 +191,11 @@ PictureHeader ReadPngHeader(ByteSource& file, const PictureBudget& budget)
     std::uint64_t bytes = TimesOrMax(pixels, depth == 16 ? 8 : 4);
     bytes = PlusOrMax(bytes, 2 * rowBytes);
     bytes = PlusOrMax(bytes, TimesOrMax(pixels, orientation == 1 ? 4 : 8));
+    // A first frame rebuilt from an animation is held whole: no more than
+    // the file's bytes.
+    const std::uint64_t fileSize = file.Size();
+    if (animated && !defaultIsFrame)
+        bytes = PlusOrMax(bytes, fileSize != ByteSource::kUnknownSize ? fileSize : budget.fileBytes);
     header.decoderBytes = bytes;
     return header;
 }
@@ -194,6 +210,108 @@ bool IsPngComplete(ByteSource& file)
     std::uint8_t end[sizeof kEnd];
     return file.ReadAt(0, start, sizeof start) == sizeof start && IsPngSignature(start, sizeof start) &&
            file.ReadAt(size - sizeof end, end, sizeof end) == sizeof end && std::memcmp(end, kEnd, sizeof end) == 0;
+}
+
+namespace {
+
+void PutBe32(std::vector<std::uint8_t>& out, std::uint32_t v)
+{
+    out.insert(out.end(), {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+                           static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)});
+}
+
+// Reads `count` bytes on into `out`; false at the end.
+bool Copy(ForwardReader& in, std::uint64_t count, std::vector<std::uint8_t>& out)
+{
+    while (count > 0) {
+        const std::uint8_t* data = nullptr;
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, in.Peek(data)));
+        if (n == 0)
+            return false;
+        out.insert(out.end(), data, data + n);
+        in.Take(n);
+        count -= n;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> PngFirstFrame(ByteSource& file, const PictureBudget& budget)
+{
+    const PictureHeader header = ReadPngHeader(file, budget);
+    if (!header.Usable())
+        return {};
+    const std::uint64_t fileSize = file.Size();
+    std::vector<std::uint8_t> out;
+    out.reserve(static_cast<std::size_t>(std::min(fileSize, budget.fileBytes)));
+    out.insert(out.end(), {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
+    ForwardReader in(file, 8);
+    bool animated = false;
+    bool pixelsSeen = false;  // IDAT, the default image
+    bool frameSeen = false;   // the first fcTL
+    bool frameData = false;   // an fdAT of the first frame
+    for (;;) {
+        std::uint8_t chunk[8];
+        for (std::uint8_t& b : chunk) {
+            const int c = in.Byte();
+            if (c < 0)
+                return {};
+            b = static_cast<std::uint8_t>(c);
+        }
+        const std::uint64_t length = Be32(chunk);
+        const std::uint8_t* type = chunk + 4;
+        if (length > 0x7FFFFFFFu)
+            return {};
+        const bool control = std::memcmp(type, "fcTL", 4) == 0;
+        if (std::memcmp(type, "IEND", 4) == 0 || (control && frameSeen))
+            break;  // the first frame ends
+        if (std::memcmp(type, "IDAT", 4) == 0) {
+            if (!animated)
+                return {};  // a still picture: not read on
+            pixelsSeen = true;
+        } else if (!pixelsSeen && std::memcmp(type, "acTL", 4) == 0) {
+            animated = true;
+        } else if (!pixelsSeen && control) {
+            return {};  // the default image is the first frame
+        } else if (control) {
+            // The first frame: the whole picture, at its top left.
+            std::vector<std::uint8_t> c;
+            if (length < 26 || !Copy(in, 26, c))
+                return {};
+            if (Be32(c.data() + 4) != header.width || Be32(c.data() + 8) != header.height || Be32(c.data() + 12) != 0 ||
+                Be32(c.data() + 16) != 0)
+                return {};
+            in.Skip(length - 26 + 4);
+            frameSeen = true;
+            continue;
+        } else if (frameSeen && std::memcmp(type, "fdAT", 4) == 0) {
+            // Its data, as IDAT: without the sequence number, summed anew.
+            if (length < 4)
+                return {};
+            in.Skip(4);
+            PutBe32(out, static_cast<std::uint32_t>(length - 4));
+            const std::size_t from = out.size();
+            out.insert(out.end(), {'I', 'D', 'A', 'T'});
+            if (!Copy(in, length - 4, out))
+                return {};
+            PutBe32(out, Crc32(out.data() + from, out.size() - from));
+            in.Skip(4);
+            frameData = true;
+            continue;
+        } else if (!pixelsSeen && !IsText(type)) {
+            // IHDR, the palette and what else the picture's colours need.
+            out.insert(out.end(), chunk, chunk + 8);
+            if (!Copy(in, length + 4, out))
+                return {};
+            continue;
+        }
+        in.Skip(length + 4);
+    }
+    if (!frameData)
+        return {};
+    out.insert(out.end(), kEnd, kEnd + sizeof kEnd);
+    return out;
 }
 
 }  // namespace marlowen

@@ -251,6 +251,11 @@ TEST(PngHeader, TheDecoderMemoryCountsThePictureItsRowsAndTheCopy)
     EXPECT_EQ(Read(Png().Ihdr(100, 50).Idat().bytes).decoderBytes, 20000u + 2 * 301 + 20000);
     EXPECT_EQ(Read(Png().Ihdr(100, 50, 16, 6).Idat().bytes).decoderBytes, 40000u + 2 * 801 + 20000);
     EXPECT_EQ(Read(Png().Ihdr(100, 50, 1, 0).Idat().bytes).decoderBytes, 20000u + 2 * 14 + 20000);
+    // An animation whose first frame is rebuilt, the file's bytes too.
+    const Bytes animated = Png().Ihdr(100, 50).Chunk("acTL", Bytes(8, 1)).Idat().bytes;
+    EXPECT_EQ(Read(animated).decoderBytes, 20000u + 2 * 301 + 20000 + animated.size());
+    EXPECT_EQ(Read(Png().Ihdr(100, 50).Chunk("acTL", Bytes(8, 1)).Chunk("fcTL", Bytes(26, 0)).Idat().bytes).decoderBytes,
+              20000u + 2 * 301 + 20000);
     // Turned upright, one more copy.
     EXPECT_EQ(Read(Png().Ihdr(100, 50).Chunk("eXIf", Tiff(6, true)).Idat().bytes).decoderBytes,
               20000u + 2 * 301 + 40000);
@@ -405,8 +410,9 @@ Bytes Control(std::uint32_t sequence, std::uint32_t w, std::uint32_t h)
 }
 
 // An animated PNG of two frames, red then blue, its default image the first
-// frame (with an fcTL before IDAT) or a green picture outside the animation.
-Bytes AnimatedPng(const QString& folder, bool defaultIsFirstFrame)
+// frame (with an fcTL before IDAT) or a green picture outside the animation;
+// its first frame's control chunk says it is `firstWidth` wide.
+Bytes AnimatedPng(const QString& folder, bool defaultIsFirstFrame, std::uint32_t firstWidth = 16)
 {
     const auto save = [&](QColor colour, const char* name) {
         QImage img(16, 8, QImage::Format_RGB32);
@@ -426,8 +432,8 @@ Bytes AnimatedPng(const QString& folder, bool defaultIsFirstFrame)
     Put32(actl, 2);
     Put32(actl, 0);
     p.Chunk("acTL", actl);
-    const auto frameData = [&](const std::vector<Bytes>& chunks) {
-        p.Chunk("fcTL", Control(sequence++, 16, 8));
+    const auto frameData = [&](const std::vector<Bytes>& chunks, std::uint32_t width) {
+        p.Chunk("fcTL", Control(sequence++, width, 8));
         for (const Bytes& c : chunks)
             if (IsType(c, "IDAT")) {
                 Bytes d;
@@ -442,20 +448,26 @@ Bytes AnimatedPng(const QString& folder, bool defaultIsFirstFrame)
         if (IsType(c, "IDAT"))
             p.bytes.insert(p.bytes.end(), c.begin(), c.end());
     if (!defaultIsFirstFrame)
-        frameData(red);
-    frameData(blue);
+        frameData(red, firstWidth);
+    frameData(blue, 16);
     return p.End().bytes;
 }
 
-TEST_F(PngFiles, AnAnimatedPngShowsItsDefaultImage)
+TEST_F(PngFiles, AnAnimatedPngShowsItsFirstFrame)
 {
     const struct {
+        const char* name;
         bool defaultIsFirstFrame;
+        std::uint32_t firstWidth;
         QRgb shown;
-    } cases[] = {{true, qRgb(255, 0, 0)}, {false, qRgb(0, 255, 0)}};
+    } cases[] = {
+        {"the default image is the first frame", true, 16, qRgb(255, 0, 0)},
+        {"the default image is outside the animation", false, 16, qRgb(255, 0, 0)},
+        {"a first frame narrower than the picture: the default image", false, 15, qRgb(0, 255, 0)},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.defaultIsFirstFrame ? "the default image is the first frame" : "it is outside the animation");
-        const Bytes apng = AnimatedPng(dir.path(), c.defaultIsFirstFrame);
+        SCOPED_TRACE(c.name);
+        const Bytes apng = AnimatedPng(dir.path(), c.defaultIsFirstFrame, c.firstWidth);
         testing::WriteBytes(Path("anim.png"), apng);
         EXPECT_TRUE(Complete(apng));
         const PictureHeader h = testing::HeaderOf(kPng, Path("anim.png"));
