@@ -402,6 +402,20 @@ TEST_F(WebpFiles, AnAnimationShowsItsFirstFrameOnItsCanvas)
         {"webpmux.webp", {19, 10}, qRgb(0, 0, 0)},      {"webpmux.webp", {80, 49}, qRgb(0, 0, 0)},
         {"webpmux.webp", {199, 99}, qRgb(0, 0, 0)},
     };
+    // A lossy first frame with its alpha, half transparent: on black.
+    testing::Run("convert", {"-size", "200x100", "xc:rgba(255,0,0,0.5)", Path("half.png")});
+    testing::Run("img2webp", {"-o", Path("lossy.webp"), "-lossy", "-q", "100", Path("half.png"), "-d", "100",
+                              Path("blue.png")});
+    const PictureHeader lossy = testing::HeaderOf(kWebp, Path("lossy.webp"));
+    ASSERT_TRUE(lossy.Usable());
+    const QImage half = testing::Decoded(kWebp, Path("lossy.webp"), lossy);
+    ASSERT_EQ(half.size(), QSize(200, 100));
+    for (const QPoint at : {QPoint(0, 0), QPoint(100, 50), QPoint(199, 99)}) {
+        const QRgb p = half.pixel(at);
+        EXPECT_NEAR(qRed(p), 128, 4);
+        EXPECT_LE(qGreen(p), 4);
+        EXPECT_LE(qBlue(p), 4);
+    }
     for (const auto& l : looks) {
         SCOPED_TRACE(std::string(l.name) + " at " + std::to_string(l.at.x()) + "," + std::to_string(l.at.y()));
         const PictureHeader h = testing::HeaderOf(kWebp, Path(l.name));
