@@ -7,6 +7,7 @@
 #include "formats/bmp_format.h"
 #include "formats/format_loader.h"
 #include "formats/gif_format.h"
+#include "formats/heif_format.h"
 #include "formats/jpeg_format.h"
 
 namespace marlowen {
@@ -16,11 +17,15 @@ namespace {
 const JpegFormat kJpeg;
 const BmpFormat kBmp;
 const GifFormat kGif;
+const HeifFormat kHeif;
+const AvifFormat kAvif;
 
-const std::array<const FormatLoader*, 3> kLoaders = {
+const std::array<const FormatLoader*, 5> kLoaders = {
     &kJpeg,
     &kBmp,
     &kGif,
+    &kHeif,
+    &kAvif,
 };
 
 bool EndsWithoutCase(std::string_view name, std::string_view ending)
