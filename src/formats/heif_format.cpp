@@ -906,8 +906,6 @@ bool IsHeifComplete(ByteSource& file)
             return false;
         at = box.end;
     }
-    if (at != fileSize)
-        return false;
     const PictureHeader header = ReadHeifHeader(file, PictureBudget{});
     return header.Usable() && header.fault == HeaderFault::None;
 }

@@ -457,6 +457,8 @@ TEST(HeifHeader, BrokenFilesStopTheWalk)
     badIndex.items[0].properties = {1, 2, 9};
     Spec largeTooSmall = Photo();
     largeTooSmall.beforeMeta = {Cat({Bytes{0, 0, 0, 1}, Type("free"), Bytes{0, 0, 0, 0, 0, 0, 0, 8}})};
+    Spec pastMeta = Photo();
+    pastMeta.extraMeta = {Cat({Bytes{0, 0, 0, 40}, Type("free")})};  // 32 bytes past the meta's end
     Spec shortBox = Photo();
     shortBox.beforeMeta = {Cat({Bytes{0, 0, 0, 4}, Type("free")})};
     const struct {
@@ -470,6 +472,7 @@ TEST(HeifHeader, BrokenFilesStopTheWalk)
         {"cut in the picture's data", Bytes(good.begin(), good.end() - 10), HeaderFault::Ended},
         {"a box overrunning its parent", Build(overrun), HeaderFault::Damaged},
         {"a box too short for its fields", Build(tiny), HeaderFault::Damaged},
+        {"a box overrunning the meta", Build(pastMeta), HeaderFault::Damaged},
         {"not a picture's handler", Build(noHandler), HeaderFault::Damaged},
         {"no size", Build(noSize), HeaderFault::Damaged},
         {"a property that is not there", Build(badIndex), HeaderFault::Damaged},
@@ -489,6 +492,11 @@ TEST(HeifHeader, SizesOfSixtyFourBitsAndToTheEnd)
     Spec large = Photo();
     large.largeMeta = true;
     large.largeMdat = true;
+    // Boxes inside the meta with a 64-bit size, and one that reaches to
+    // the end of the meta.
+    Bytes ispe = LargeBox("ispe", {0, 0, 0, 0, 0, 0, 0x0F, 0xC0, 0, 0, 0x0B, 0xD0});
+    large.properties[0] = ispe;
+    large.extraMeta = {Cat({Bytes{0, 0, 0, 0}, Type("free"), Bytes(10, 0)})};
     Spec open = Photo();
     open.openEndedMdat = true;
     for (const Spec& s : {large, open}) {
@@ -710,6 +718,14 @@ TEST(HeifComplete, TheBoxesReachTheEndAndHoldThePicture)
     file[file.size() - 24 - 8 + 2] = 0;
     EXPECT_FALSE(Complete(file));
     EXPECT_EQ(Header(file).fault, HeaderFault::Ended);
+    // The same with a grid's last tile.
+    const std::size_t mdat = grid.size() - 8 - (8 + 48 * 16);
+    ASSERT_EQ(std::memcmp(grid.data() + mdat + 4, "mdat", 4), 0);
+    grid.resize(grid.size() - 8);
+    grid[mdat + 2] = 0x03;
+    grid[mdat + 3] = 0x08;
+    EXPECT_FALSE(Complete(grid));
+    EXPECT_EQ(Header(grid).fault, HeaderFault::Ended);
     EXPECT_FALSE(Complete(Bytes{}));
 }
 
@@ -1049,6 +1065,10 @@ TEST_F(HeifFiles, APictureThatIsNotWhatItsHeaderSaysIsRefused)
     EXPECT_TRUE(ReadPicture(liar, &failure).isNull());
     EXPECT_EQ(failure.kind, PictureFailure::Kind::Damaged);
     EXPECT_TRUE(ReadPictureScaled(liar, QSize(160, 100)).isNull());
+    // The loader itself refuses it, whoever calls it.
+    QFile file(QString::fromStdString(liar));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(LoaderOf(PictureFormat::Heif)->Decode(file, liar, ReadPictureHeader(liar), QSize(), PictureBudget{}).isNull());
 }
 
 }  // namespace
