@@ -528,8 +528,9 @@ TEST(HeifHeader, SizesOfSixtyFourBitsAndToTheEnd)
 TEST(HeifHeader, AFloodOfBoxesIsRefusedCheaply)
 {
     Bytes flood;
+    const Bytes empty = Box("free", {});
     for (int i = 0; i < 100000; ++i)
-        flood = Cat({flood, Box("free", {})});
+        flood.insert(flood.end(), empty.begin(), empty.end());
     Spec inMeta = Photo();
     inMeta.extraMeta = {flood};
     Spec atTop = Photo();
