@@ -144,6 +144,7 @@ struct Item {
     const char* type = "hvc1";
     std::vector<int> properties;  // 1-based, in the order they apply
     std::uint32_t dataBytes = 64;  // its data in the 'mdat'
+    Bytes data = {};               // what that data is, when it matters
 };
 
 struct Spec {
@@ -183,7 +184,9 @@ Bytes Meta(const Spec& s, std::uint64_t dataAt)
     Bytes assoc;
     Put(assoc, s.items.size(), 4);
     std::uint64_t at = dataAt;
-    for (const Item& item : s.items) {
+    for (Item item : s.items) {
+        if (!item.data.empty())
+            item.dataBytes = static_cast<std::uint32_t>(item.data.size());
         Bytes infe;
         Put(infe, item.id, 2);
         Put(infe, 0, 2);
@@ -224,16 +227,19 @@ Bytes Build(const Spec& s)
     Bytes before;
     for (const Bytes& b : s.beforeMeta)
         before = Cat({before, b});
-    std::uint64_t data = 0;
-    for (const Item& item : s.items)
-        data += item.dataBytes;
+    Bytes payload;
+    for (const Item& item : s.items) {
+        if (!item.data.empty()) {
+            payload.insert(payload.end(), item.data.begin(), item.data.end());
+            continue;
+        }
+        for (std::uint32_t i = 0; i < item.dataBytes; ++i)
+            payload.push_back(static_cast<std::uint8_t>(payload.size() * 7));
+    }
     const std::uint64_t mdatHeader = s.largeMdat ? 16 : 8;
     // The meta's length does not depend on where the data lies.
     const std::uint64_t dataAt = ftyp.size() + before.size() + Meta(s, 0).size() + mdatHeader;
     const Bytes meta = Meta(s, dataAt);
-    Bytes payload(data);
-    for (std::size_t i = 0; i < payload.size(); ++i)
-        payload[i] = static_cast<std::uint8_t>(i * 7);
     Bytes mdat;
     if (s.openEndedMdat) {
         Put(mdat, 0, 4);
@@ -854,6 +860,63 @@ std::string AsCoded(const std::string& from, const std::string& to)
     return WriteFile(to, bytes);
 }
 
+// A picture coded by libheif's encoder, taken out of its file: its HEVC
+// configuration box and its data.
+struct CodedPicture {
+    Bytes hvcC;
+    Bytes data;
+};
+
+CodedPicture Code(const QImage& img, const std::string& scratch)
+{
+    CodedPicture coded;
+    EXPECT_TRUE(EncodeWithOrientation(img, 1, scratch, 92));
+    const Bytes bytes = ReadBytes(scratch);
+    const Bytes hvcCType = Type("hvcC");
+    const auto config = std::search(bytes.begin(), bytes.end(), hvcCType.begin(), hvcCType.end());
+    const Bytes mdatType = Type("mdat");
+    const auto mdat = std::find_end(bytes.begin(), bytes.end(), mdatType.begin(), mdatType.end());
+    EXPECT_TRUE(config != bytes.end() && mdat != bytes.end());
+    if (config == bytes.end() || mdat == bytes.end())
+        return coded;
+    const auto start = config - 4;
+    const std::size_t size = static_cast<std::size_t>(start[0]) << 24 | static_cast<std::size_t>(start[1]) << 16 |
+                             static_cast<std::size_t>(start[2]) << 8 | start[3];
+    coded.hvcC.assign(start, start + static_cast<long>(size));
+    coded.data.assign(mdat + 4, bytes.end());  // the one picture's data
+    return coded;
+}
+
+// A photograph as phones write it: 512 x 512 tiles in a grid that crops
+// them to the picture's size, turned by `quarters` anticlockwise.
+Bytes PhoneGrid(const QImage& stored, int quarters, const std::string& scratch)
+{
+    const int columns = (stored.width() + 511) / 512;
+    const int rows = (stored.height() + 511) / 512;
+    Spec s;
+    s.properties = {Ispe(static_cast<std::uint32_t>(stored.width()), static_cast<std::uint32_t>(stored.height())),
+                    Ispe(512, 512), {}, Irot(quarters)};
+    Bytes grid = {0, 0, static_cast<std::uint8_t>(rows - 1), static_cast<std::uint8_t>(columns - 1)};
+    Put(grid, static_cast<std::uint64_t>(stored.width()), 2);
+    Put(grid, static_cast<std::uint64_t>(stored.height()), 2);
+    s.items = {{1, "grid", quarters ? std::vector<int>{1, 4} : std::vector<int>{1}, 0, grid}};
+    std::vector<std::uint32_t> tiles;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            QImage tile(512, 512, QImage::Format_RGB32);
+            tile.fill(Qt::black);
+            QPainter(&tile).drawImage(0, 0, stored, c * 512, r * 512, 512, 512);
+            const CodedPicture coded = Code(tile, scratch);
+            if (s.properties[2].empty())
+                s.properties[2] = coded.hvcC;
+            const auto id = static_cast<std::uint32_t>(100 + tiles.size());
+            s.items.push_back({id, "hvc1", {3, 2}, 0, coded.data});
+            tiles.push_back(id);
+        }
+    s.references = {Reference("dimg", 1, tiles)};
+    return Build(s);
+}
+
 // The files, made once for all the tests (and all their repeats).
 class HeifFiles : public ::testing::Test {
 protected:
@@ -880,7 +943,14 @@ protected:
         }();
         return path;
     }
-    // The same file as phones write it: its size the one it is coded at.
+    // The same photograph as phones write it, in tiles.
+    static std::string GridPortrait()
+    {
+        static const std::string path =
+            WriteFile(Path("IMG_2043.HEIC"), PhoneGrid(Stored(), 3, Path("scratch.heic")));
+        return path;
+    }
+    // The single picture with the size it is coded at.
     static std::string PhonePortrait()
     {
         static const std::string path = AsCoded(Portrait(), Path("IMG_2042.HEIC"));
@@ -894,7 +964,7 @@ QTemporaryDir* HeifFiles::dir_ = nullptr;
 
 TEST_F(HeifFiles, APortraitWithItsRotationIsShownUprightAndSharp)
 {
-    for (const std::string& path : {PhonePortrait(), Portrait()}) {
+    for (const std::string& path : {GridPortrait(), PhonePortrait(), Portrait()}) {
     PictureFailure failure;
     EXPECT_EQ(PictureSize(path, &failure), QSize(3024, 4032)) << DescribePictureFailure(failure);
     const PictureHeader header = ReadPictureHeader(path);
@@ -916,7 +986,7 @@ TEST_F(HeifFiles, APortraitWithItsRotationIsShownUprightAndSharp)
     const QImage page = ReadPictureScaled(path, QSize(378, 504), &failure);
     ASSERT_EQ(page.size(), QSize(378, 504)) << DescribePictureFailure(failure);
     EXPECT_GE(Psnr(page, upright.scaled(378, 504, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)), 40.0);
-    std::printf("12-megapixel HEIC portrait: %.1f dB against the original\n", psnr);
+    std::printf("12-megapixel HEIC portrait %s: %.1f dB against the original\n", path.c_str(), psnr);
     }
 }
 
@@ -1023,6 +1093,61 @@ TEST_F(HeifFiles, OfSeveralPicturesThePrimaryOneIsShown)
                      QString::fromStdString(other)});
     EXPECT_EQ(PictureSize(other), QSize(640, 480));
     EXPECT_GE(Psnr(ReadPicture(other), second), 38.0);
+}
+
+// A phone's photograph as tiles in a grid: two 512 x 512 tiles side by
+// side, coded by libheif's encoder, in boxes written here (heif-enc writes
+// no grids).
+TEST_F(HeifFiles, AGridOfTilesIsShownWholeAndTurned)
+{
+    const QImage tile = PhotoPicture(512, 512);
+    const CodedPicture picture = Code(tile, Path("tile.heic"));
+    const Bytes& hvcC = picture.hvcC;
+    const Bytes& coded = picture.data;
+
+    QImage whole(1024, 512, QImage::Format_RGB32);
+    {
+        QPainter p(&whole);
+        p.drawImage(0, 0, tile);
+        p.drawImage(512, 0, tile);
+    }
+    const struct {
+        const char* name;
+        std::uint32_t ispeWidth;
+        bool turned;
+        QSize upright;
+        int orientation;
+    } cases[] = {
+        {"grid.heic", 1024, false, {1024, 512}, 1},
+        {"grid-turned.heic", 1024, true, {512, 1024}, 8},
+    };
+    for (const auto& c : cases) {
+        Spec s;
+        s.properties = {Ispe(c.ispeWidth, 512), Ispe(512, 512), hvcC, Irot(1)};
+        // The grid: one row of two columns, 1024 x 512.
+        const Bytes grid = {0, 0, 0, 1, 0x04, 0x00, 0x02, 0x00};
+        s.items = {{1, "grid", c.turned ? std::vector<int>{1, 4} : std::vector<int>{1}, 0, grid},
+                   {2, "hvc1", {3, 2}, 0, coded},
+                   {3, "hvc1", {3, 2}, 0, coded}};
+        s.references = {Reference("dimg", 1, {2, 3})};
+        const std::string path = WriteFile(Path(c.name), Build(s));
+        PictureFailure failure;
+        EXPECT_EQ(PictureSize(path, &failure), c.upright) << c.name << ": " << DescribePictureFailure(failure);
+        EXPECT_EQ(ReadPictureHeader(path).orientation, c.orientation) << c.name;
+        EXPECT_TRUE(IsPictureComplete(path)) << c.name;
+        const QImage shown = ReadPicture(path, &failure);
+        ASSERT_FALSE(shown.isNull()) << c.name << ": " << DescribePictureFailure(failure);
+        EXPECT_GE(Psnr(shown, Upright(whole, c.orientation)), 40.0) << c.name;
+    }
+    // A grid whose boxes give another size than the grid itself.
+    Spec wrong;
+    wrong.properties = {Ispe(1000, 512), Ispe(512, 512), hvcC};
+    wrong.items = {{1, "grid", {1}, 0, {0, 0, 0, 1, 0x04, 0x00, 0x02, 0x00}}, {2, "hvc1", {3, 2}, 0, coded},
+                   {3, "hvc1", {3, 2}, 0, coded}};
+    wrong.references = {Reference("dimg", 1, {2, 3})};
+    const std::string path = WriteFile(Path("grid-wrong.heic"), Build(wrong));
+    EXPECT_EQ(PictureSize(path), QSize(1000, 512));
+    EXPECT_TRUE(ReadPicture(path).isNull());
 }
 
 TEST_F(HeifFiles, CutOffAndBombsAreRefusedBeforeDecoding)
