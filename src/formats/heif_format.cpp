@@ -139,12 +139,14 @@ struct Reference {
 // Reads bits of an HEVC parameter set, emulation prevention bytes taken out.
 class BitReader {
 public:
-    BitReader(const std::uint8_t* data, std::size_t size)
+    // `escaped`: HEVC's emulation prevention bytes are taken out (AV1 has
+    // none).
+    BitReader(const std::uint8_t* data, std::size_t size, bool escaped = true)
     {
         bytes_.reserve(size);
         int zeros = 0;
         for (std::size_t i = 0; i < size; ++i) {
-            if (zeros >= 2 && data[i] == 3) {
+            if (escaped && zeros >= 2 && data[i] == 3) {
                 zeros = 0;
                 continue;
             }
@@ -216,6 +218,84 @@ bool SpsSize(const std::uint8_t* nal, std::size_t size, std::uint64_t& width, st
     width = bits.Golomb();
     height = bits.Golomb();
     return !bits.Failed();
+}
+
+// The largest frame an AV1 sequence header allows: what the decoder
+// allocates for, whatever the boxes around it say.
+bool Av1SequenceSize(const std::uint8_t* obu, std::size_t size, std::uint64_t& width, std::uint64_t& height)
+{
+    BitReader bits(obu, size, /*escaped=*/false);
+    bits.Skip(3 + 1);  // profile, still picture
+    if (bits.Bits(1) != 0) {
+        bits.Skip(5);  // a still picture's reduced header: its level alone
+    } else {
+        bool decoderModel = false;
+        std::uint32_t delayBits = 0;
+        if (bits.Bits(1) != 0) {  // timing
+            bits.Skip(64);
+            if (bits.Bits(1) != 0) {  // equal picture intervals, as a uvlc
+                int zeros = 0;
+                while (!bits.Failed() && bits.Bits(1) == 0 && zeros < 32)
+                    ++zeros;
+                bits.Skip(static_cast<std::size_t>(zeros));
+            }
+            decoderModel = bits.Bits(1) != 0;
+            if (decoderModel) {
+                delayBits = bits.Bits(5) + 1;
+                bits.Skip(32 + 5 + 5);
+            }
+        }
+        const bool displayDelay = bits.Bits(1) != 0;
+        const std::uint32_t points = bits.Bits(5) + 1;
+        for (std::uint32_t i = 0; i < points && !bits.Failed(); ++i) {
+            bits.Skip(12);
+            if (bits.Bits(5) > 7)
+                bits.Skip(1);
+            if (decoderModel && bits.Bits(1) != 0)
+                bits.Skip(2 * delayBits + 1);
+            if (displayDelay && bits.Bits(1) != 0)
+                bits.Skip(4);
+        }
+    }
+    const int widthBits = static_cast<int>(bits.Bits(4)) + 1;
+    const int heightBits = static_cast<int>(bits.Bits(4)) + 1;
+    width = std::uint64_t{bits.Bits(widthBits)} + 1;
+    height = std::uint64_t{bits.Bits(heightBits)} + 1;
+    return !bits.Failed();
+}
+
+// The frame size of the sequence header that starts an AV1 picture's data
+// (after any temporal delimiter), from its first bytes.
+bool Av1CodedSize(ByteSource& file, std::uint64_t offset, std::uint64_t& width, std::uint64_t& height)
+{
+    std::array<std::uint8_t, 256> data{};
+    const std::size_t got = file.ReadAt(offset, data.data(), data.size());
+    std::size_t at = 0;
+    for (int units = 0; units < 4 && at < got; ++units) {
+        const std::uint8_t header = data[at++];
+        const int type = header >> 3 & 15;
+        if (header & 4)
+            ++at;  // the extension
+        std::uint64_t length = got - std::min(at, got);
+        if (header & 2) {
+            length = 0;
+            for (int i = 0; i < 8 && at < got; ++i) {
+                const std::uint8_t b = data[at++];
+                length |= std::uint64_t{b & 0x7Fu} << (7 * i);
+                if (!(b & 0x80))
+                    break;
+            }
+        }
+        if (at > got)
+            return false;
+        if (type == 1)
+            return Av1SequenceSize(data.data() + at, static_cast<std::size_t>(std::min<std::uint64_t>(length, got - at)),
+                                   width, height);
+        if (length > got - at)
+            return false;
+        at += static_cast<std::size_t>(length);
+    }
+    return false;
 }
 
 struct Box {
@@ -659,7 +739,7 @@ PictureHeader Faulty(PictureFormat format, HeaderFault fault)
 }
 
 // What the walk found of the primary picture.
-PictureHeader PrimaryHeader(const Walk& walk, PictureFormat brand, std::uint64_t fileSize)
+PictureHeader PrimaryHeader(ByteSource& file, const Walk& walk, PictureFormat brand, std::uint64_t fileSize)
 {
     const auto damaged = [&] { return Faulty(brand, HeaderFault::Damaged); };
     if (!walk.picture || !walk.hasPrimary)
@@ -756,13 +836,23 @@ PictureHeader PrimaryHeader(const Walk& walk, PictureFormat brand, std::uint64_t
     std::uint64_t width = size->width;
     std::uint64_t height = size->height;
     const Property* config = first(tileProperties, coding == FourCC("av01") ? FourCC("av1C") : FourCC("hvcC"));
+    // The size the coding gives: an HEVC configuration's parameter set, or
+    // the sequence header at the start of an AV1 picture's data.
+    std::uint64_t codedWidth = config ? config->width : 0;
+    std::uint64_t codedHeight = config ? config->height : 0;
+    if (coding == FourCC("av01")) {
+        const Location& place = walk.locations.at(coded.front());
+        if (place.method == 0 && !place.extents.empty() &&
+            !Av1CodedSize(file, place.base + place.extents.front().offset, codedWidth, codedHeight))
+            codedWidth = codedHeight = 0;
+    }
     const auto fits = [](std::uint64_t coded, std::uint64_t side) { return coded >= side && coded - side < 64; };
     int quarters = 0;
     for (const Property* p : own)
         quarters += p->type == FourCC("irot") ? p->turn : 0;
-    if (quarters % 2 == 1 && type != FourCC("grid") && config && config->width > 0 &&
-        !(fits(config->width, width) && fits(config->height, height)) && fits(config->width, height) &&
-        fits(config->height, width))
+    if (quarters % 2 == 1 && type != FourCC("grid") && codedWidth > 0 &&
+        !(fits(codedWidth, width) && fits(codedHeight, height)) && fits(codedWidth, height) &&
+        fits(codedHeight, width))
         std::swap(width, height);
     Turn turn;
     bool transformed = false;
@@ -808,9 +898,9 @@ PictureHeader PrimaryHeader(const Walk& walk, PictureFormat brand, std::uint64_t
     const std::uint64_t sampleBytes = bits > 8 ? 2 : 1;
     std::uint64_t tileW = tileSize->width;
     std::uint64_t tileH = tileSize->height;
-    if (config && config->width > 0 && config->height > 0 && config->width <= UINT32_MAX && config->height <= UINT32_MAX) {
-        tileW = std::max(tileW, config->width);
-        tileH = std::max(tileH, config->height);
+    if (codedWidth > 0 && codedHeight > 0 && codedWidth <= UINT32_MAX && codedHeight <= UINT32_MAX) {
+        tileW = std::max(tileW, codedWidth);
+        tileH = std::max(tileH, codedHeight);
     }
     const std::uint64_t pixels = size->width * size->height;
     const std::uint64_t tilePixels = tileW * tileH;
@@ -889,7 +979,7 @@ PictureHeader ReadHeifHeader(ByteSource& file, const PictureBudget& budget)
     Walk walk(file, fileSize);
     if (!walk.ReadMeta(box.payload, box.end))
         return Faulty(format, walk.fault);
-    return PrimaryHeader(walk, format, fileSize);
+    return PrimaryHeader(file, walk, format, fileSize);
 }
 
 bool IsHeifComplete(ByteSource& file)

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -673,6 +674,54 @@ TEST(HeifHeader, TheDecodersMemoryIsWhatItHolds)
     EXPECT_EQ(Header(Build(honest)).decoderBytes, 64u + 6u * 64 * 64);
 }
 
+// The start of an AV1 picture's data: a temporal delimiter, then a
+// sequence header allowing frames of `width` x `height`, in the reduced
+// form of a still picture or the full one.
+Bytes Av1Data(std::uint64_t width, std::uint64_t height, bool reduced)
+{
+    BitWriter w;
+    w.Bits(0, 3);  // profile
+    w.Bits(1, 1);  // a still picture
+    w.Bits(reduced ? 1 : 0, 1);
+    if (reduced) {
+        w.Bits(0, 5);
+    } else {
+        w.Bits(0, 1);   // no timing
+        w.Bits(0, 1);   // no display delay
+        w.Bits(0, 5);   // one operating point
+        w.Bits(0, 12);
+        w.Bits(8, 5);   // level 8: a tier bit follows
+        w.Bits(0, 1);
+    }
+    w.Bits(15, 4);
+    w.Bits(15, 4);
+    w.Bits(width - 1, 16);
+    w.Bits(height - 1, 16);
+    const Bytes header = w.Done();
+    Bytes data = {0x12, 0x00, 0x0A, static_cast<std::uint8_t>(header.size())};
+    data = Cat({data, header, Bytes(40, 0)});
+    return data;
+}
+
+TEST(HeifHeader, AnAvifCostsWhatItsSequenceHeaderAllows)
+{
+    for (bool reduced : {true, false}) {
+        Spec lying;
+        lying.brands = {"avif", "mif1", "avif"};
+        lying.properties = {Ispe(64, 64), Av1C()};
+        lying.items = {{1, "av01", {1, 2}, 0, Av1Data(40000, 40000, reduced)}};
+        const PictureHeader h = Header(Build(lying));
+        EXPECT_EQ(h.format, PictureFormat::Avif);
+        EXPECT_EQ(h.width, 64);
+        EXPECT_GT(h.decoderBytes, 3u * 40000 * 40000) << reduced;
+        EXPECT_FALSE(WithinBudget(h, PictureBudget{}));
+        Spec honest = lying;
+        honest.items[0].data = Av1Data(64, 64, reduced);
+        const std::uint64_t coded = honest.items[0].data.size();
+        EXPECT_EQ(Header(Build(honest)).decoderBytes, coded + 6u * 64 * 64) << reduced;
+    }
+}
+
 TEST(HeifHeader, ATurnedPictureSizedUprightIsBelievedByItsCoding)
 {
     // libheif's own encoder writes a turned picture's upright size where
@@ -1052,6 +1101,26 @@ TEST_F(HeifFiles, AnAvifWithAlphaKeepsItAsAPngDoes)
     RunTool("heif-enc", {"-q", "100", QString::fromStdString(png), "-o", QString::fromStdString(avif)});
     EXPECT_EQ(ReadPictureHeader(avif).format, PictureFormat::Avif);
     EXPECT_TRUE(IsPictureComplete(avif));
+    // What the decoder holds: the picture's planes and the decoder's, the
+    // alpha plane decoded, and RGBA, 10 bytes a pixel, and the data.
+    const auto fileSize = static_cast<std::uint64_t>(QFileInfo(QString::fromStdString(avif)).size());
+    EXPECT_GT(ReadPictureHeader(avif).decoderBytes, 10u * 640 * 480);
+    EXPECT_LE(ReadPictureHeader(avif).decoderBytes, 10u * 640 * 480 + fileSize);
+    // The same file with boxes that say 64 x 64 costs what its sequence
+    // header allows, 640 x 480 frames, twice 1.5 bytes a pixel.
+    {
+        Bytes bytes = ReadBytes(avif);
+        const Bytes ispe = Type("ispe");
+        for (auto at = std::search(bytes.begin(), bytes.end(), ispe.begin(), ispe.end()); at != bytes.end();
+             at = std::search(at + 1, bytes.end(), ispe.begin(), ispe.end())) {
+            const Bytes small = {0, 0, 0, 64, 0, 0, 0, 64};
+            std::copy(small.begin(), small.end(), at + 8);
+        }
+        const std::string small = WriteFile(Path("small.avif"), bytes);
+        EXPECT_EQ(ReadPictureHeader(small).width, 64);
+        EXPECT_GT(ReadPictureHeader(small).decoderBytes, 3u * 640 * 480);
+        EXPECT_TRUE(ReadPicture(small).isNull());
+    }
 
     // The loader keeps the alpha.
     QFile file(QString::fromStdString(avif));
