@@ -1043,9 +1043,9 @@ void ReleaseImage(void* image)
     heif_image_release(static_cast<heif_image*>(image));
 }
 
-// The primary picture, upright, as the non-premultiplied RGB(A) libheif
-// gives it: alpha is kept, and the caller turns it into the screen's
-// format as it does the toolkit's PNG pictures with alpha.
+// The primary picture, upright, as the RGB(A) libheif gives it: alpha is
+// kept, and the caller turns it into the screen's format as it does the
+// toolkit's PNG pictures with alpha.
 QImage DecodeHeif(QIODevice& file, const PictureHeader& header)
 {
     static const bool initialised = heif_init(nullptr).code == heif_error_Ok;
@@ -1101,8 +1101,11 @@ QImage DecodeHeif(QIODevice& file, const PictureHeader& header)
         heif_image_release(image);
         return {};
     }
-    return QImage(pixels, width, height, stride, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888,
-                  &ReleaseImage, image);
+    // A file may store its colours multiplied by their alpha already.
+    const QImage::Format format = !alpha ? QImage::Format_RGB888
+                                  : heif_image_is_premultiplied_alpha(image) ? QImage::Format_RGBA8888_Premultiplied
+                                                                              : QImage::Format_RGBA8888;
+    return QImage(pixels, width, height, stride, format, &ReleaseImage, image);
 }
 
 constexpr std::array<std::string_view, 3> kHeifEndings = {".heic", ".heif", ".hif"};

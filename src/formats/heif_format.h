@@ -46,7 +46,7 @@ public:
     // libheif decodes at the natural size only; the caller shrinks.
     QSize DecodedSize(const PictureHeader& header, QSize want) const override;
     // The picture upright, as the file's rotation and mirroring ask, in
-    // RGB or, with alpha, non-premultiplied RGBA.
+    // RGB or, with alpha, RGBA (premultiplied when the file's is).
     QImage Decode(QIODevice& file, const std::string& path, const PictureHeader& header, QSize want,
                   const PictureBudget& budget) const override;
 };

@@ -1128,10 +1128,29 @@ TEST_F(HeifFiles, AnAvifWithAlphaKeepsItAsAPngDoes)
     const PictureHeader header = ReadPictureHeader(avif);
     const QImage decoded = LoaderOf(PictureFormat::Avif)->Decode(file, avif, header, QSize(), PictureBudget{});
     ASSERT_EQ(decoded.size(), QSize(640, 480));
-    EXPECT_TRUE(decoded.hasAlphaChannel());
+    EXPECT_EQ(decoded.format(), QImage::Format_RGBA8888);
     EXPECT_NEAR(qAlpha(decoded.pixel(100, 240)), 255, 2);
     EXPECT_NEAR(qAlpha(decoded.pixel(480, 240)), 127, 4);
     EXPECT_NEAR(qAlpha(decoded.pixel(639, 240)), 0, 4);
+    // A file whose colours are stored multiplied by their alpha says so.
+    {
+        const std::string premultiplied = Path("premultiplied.avif");
+        const QImage multiplied = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const std::string raw = Path("premultiplied.png");
+        // The PNG holds the multiplied colours as they are.
+        QImage asStored = multiplied;
+        asStored.reinterpretAsFormat(QImage::Format_ARGB32);
+        ASSERT_TRUE(asStored.save(QString::fromStdString(raw), "PNG"));
+        RunTool("heif-enc", {"-q", "100", "--premultiplied-alpha", QString::fromStdString(raw), "-o",
+                             QString::fromStdString(premultiplied)});
+        QFile in(QString::fromStdString(premultiplied));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QImage pre = LoaderOf(PictureFormat::Avif)->Decode(in, premultiplied, ReadPictureHeader(premultiplied),
+                                                                 QSize(), PictureBudget{});
+        ASSERT_EQ(pre.format(), QImage::Format_RGBA8888_Premultiplied);
+        // Where it is opaque the colours are the picture's.
+        EXPECT_GE(Psnr(pre.copy(0, 0, 320, 480), photo.copy(0, 0, 320, 480)), 40.0);
+    }
     // And a page shows it as it shows the PNG.
     const QImage shown = ReadPicture(avif);
     const QImage asPng = ReadPicture(png);
