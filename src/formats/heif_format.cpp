@@ -1105,7 +1105,10 @@ QImage DecodeHeif(QIODevice& file, const PictureHeader& header)
     const QImage::Format format = !alpha ? QImage::Format_RGB888
                                   : heif_image_is_premultiplied_alpha(image) ? QImage::Format_RGBA8888_Premultiplied
                                                                               : QImage::Format_RGBA8888;
-    return QImage(pixels, width, height, stride, format, &ReleaseImage, image);
+    QImage picture(pixels, width, height, stride, format, &ReleaseImage, image);
+    if (picture.isNull())
+        heif_image_release(image);  // the toolkit took no charge of it
+    return picture;
 }
 
 constexpr std::array<std::string_view, 3> kHeifEndings = {".heic", ".heif", ".hif"};
