@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -14,17 +13,16 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <map>
-#include <memory>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "formats/completeness.h"
-#include "formats/decode_budget.h"
 #include "formats/format_loader.h"
 #include "formats/heif_format.h"
 #include "formats/picture_header.h"
@@ -969,12 +967,12 @@ Bytes PhoneGrid(const QImage& stored, int quarters, const std::string& scratch)
 // The files, made once for all the tests (and all their repeats).
 class HeifFiles : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
+    // Removed when the tests end.
+    static std::string Path(const char* name)
     {
-        if (!dir_)
-            dir_ = new QTemporaryDir;
+        static QTemporaryDir dir;
+        return dir.filePath(name).toStdString();
     }
-    static std::string Path(const char* name) { return dir_->filePath(name).toStdString(); }
 
     // The 12-megapixel portrait: stored as the sensor saw it (landscape),
     // with the rotation that shows it upright.
@@ -1005,11 +1003,7 @@ protected:
         static const std::string path = AsCoded(Portrait(), Path("IMG_2042.HEIC"));
         return path;
     }
-
-    static QTemporaryDir* dir_;
 };
-
-QTemporaryDir* HeifFiles::dir_ = nullptr;
 
 TEST_F(HeifFiles, APortraitWithItsRotationIsShownUprightAndSharp)
 {
