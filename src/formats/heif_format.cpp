@@ -835,17 +835,24 @@ PictureHeader PrimaryHeader(ByteSource& file, const Walk& walk, PictureFormat br
     // other way, the coding is believed.
     std::uint64_t width = size->width;
     std::uint64_t height = size->height;
-    const Property* config = first(tileProperties, coding == FourCC("av01") ? FourCC("av1C") : FourCC("hvcC"));
-    // The size the coding gives: an HEVC configuration's parameter set, or
-    // the sequence header at the start of an AV1 picture's data.
-    std::uint64_t codedWidth = config ? config->width : 0;
-    std::uint64_t codedHeight = config ? config->height : 0;
-    if (coding == FourCC("av01")) {
-        const Location& place = walk.locations.at(coded.front());
-        if (place.method == 0 && !place.extents.empty() &&
-            !Av1CodedSize(file, place.base + place.extents.front().offset, codedWidth, codedHeight))
-            codedWidth = codedHeight = 0;
-    }
+    const std::uint32_t configType = coding == FourCC("av01") ? FourCC("av1C") : FourCC("hvcC");
+    const Property* config = first(tileProperties, configType);
+    // The size the coding of a picture (of each tile) gives: its HEVC
+    // configuration's parameter set, or the sequence header at the start
+    // of its AV1 data; 0 when it tells none.
+    const auto codedSize = [&](std::uint32_t id, const Property* itsConfig, std::uint64_t& w, std::uint64_t& h) {
+        w = itsConfig ? itsConfig->width : 0;
+        h = itsConfig ? itsConfig->height : 0;
+        if (coding != FourCC("av01"))
+            return;
+        const Location& place = walk.locations.at(id);
+        if (place.method != 0 || place.extents.empty() ||
+            !Av1CodedSize(file, place.base + place.extents.front().offset, w, h))
+            w = h = 0;
+    };
+    std::uint64_t codedWidth = 0;
+    std::uint64_t codedHeight = 0;
+    codedSize(coded.front(), config, codedWidth, codedHeight);
     const auto fits = [](std::uint64_t coded, std::uint64_t side) { return coded >= side && coded - side < 64; };
     int quarters = 0;
     for (const Property* p : own)
@@ -892,18 +899,34 @@ PictureHeader PrimaryHeader(ByteSource& file, const Walk& walk, PictureFormat br
     // Samples of more than 8 bits take 2 bytes. The coded size a tile's
     // parameter set gives counts when it is larger than its boxes say:
     // that is what the decoder allocates.
+    // Every tile counts as the largest: each may have a configuration of
+    // its own.
     const Property* pixi = first(own, FourCC("pixi"));
-    int bits = std::max(config ? config->bits : 8, pixi ? pixi->bits : 8);
-    const std::uint64_t halfSamples = config && config->halfSamples ? static_cast<std::uint64_t>(config->halfSamples) : 6;
-    const std::uint64_t sampleBytes = bits > 8 ? 2 : 1;
-    std::uint64_t tileW = tileSize->width;
-    std::uint64_t tileH = tileSize->height;
-    if (codedWidth > 0 && codedHeight > 0 && codedWidth <= UINT32_MAX && codedHeight <= UINT32_MAX) {
-        tileW = std::max(tileW, codedWidth);
-        tileH = std::max(tileH, codedHeight);
+    int bits = pixi ? pixi->bits : 8;
+    std::uint64_t halfSamples = 0;
+    std::uint64_t tilePixels = 0;
+    for (std::size_t i = 0; i < coded.size(); ++i) {
+        const std::vector<const Property*> its = i == 0 ? tileProperties : propertiesOf(coded[i]);
+        const Property* itsSize = first(its, FourCC("ispe"));
+        const Property* itsConfig = first(its, configType);
+        std::uint64_t w = 0;
+        std::uint64_t h = 0;
+        if (i == 0) {
+            w = codedWidth;
+            h = codedHeight;
+        } else {
+            codedSize(coded[i], itsConfig, w, h);
+        }
+        if (w > UINT32_MAX || h > UINT32_MAX)
+            w = h = 0;
+        w = std::max(w, itsSize ? itsSize->width : tileSize->width);
+        h = std::max(h, itsSize ? itsSize->height : tileSize->height);
+        tilePixels = std::max(tilePixels, w * h);
+        bits = std::max(bits, itsConfig ? itsConfig->bits : 8);
+        halfSamples = std::max<std::uint64_t>(halfSamples, itsConfig && itsConfig->halfSamples ? itsConfig->halfSamples : 6);
     }
+    const std::uint64_t sampleBytes = bits > 8 ? 2 : 1;
     const std::uint64_t pixels = size->width * size->height;
-    const std::uint64_t tilePixels = tileW * tileH;
     // A single coded picture is decoded whole, at its coded size.
     const std::uint64_t planes =
         (type == FourCC("grid") ? pixels : std::max(pixels, tilePixels)) * halfSamples * sampleBytes / 2;

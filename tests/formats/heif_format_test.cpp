@@ -666,6 +666,14 @@ TEST(HeifHeader, TheDecodersMemoryIsWhatItHolds)
     EXPECT_EQ(h.width, 64);
     EXPECT_GT(h.decoderBytes, 3u * 40000 * 40000);
     EXPECT_FALSE(WithinBudget(h, PictureBudget{}));
+    // So does a grid one of whose tiles is coded so, with a configuration
+    // of its own.
+    Spec tiles = Grid(4032, 3024, 48);
+    tiles.properties.push_back(HvcCCoding(40000, 40000));
+    tiles.items.back().properties = {2, 4};
+    EXPECT_GT(Header(Build(tiles)).decoderBytes, 3u * 40000 * 40000);
+    tiles.properties.back() = HvcCCoding(512, 512);
+    EXPECT_EQ(Header(Build(tiles)).decoderBytes, 8u + 48u * 16 + 4032u * 3024 * 9 / 2 + 8u * 2 * 393216);
     Spec honest;
     honest.properties = {Ispe(64, 64), HvcCCoding(64, 64)};
     honest.items = {{1, "hvc1", {1, 2}}};
