@@ -6,6 +6,8 @@
 # pages no longer show: the pages and the test change together.
 source ./common.sh
 command -v convert >/dev/null || fail "ImageMagick is not installed: run scripts/deps.sh with the test group"
+command -v cwebp >/dev/null || fail "cwebp is not installed: run scripts/deps.sh with the test group"
+command -v heif-enc >/dev/null || fail "heif-enc is not installed: run scripts/deps.sh with the test group"
 
 export PATH="$MARLOWEN_BIN:$PATH"
 export HOME="$scratch/home"
@@ -49,6 +51,10 @@ cp "$holiday/a-red.jpg" "$camera/IMG_0001.jpg"
 cp "$holiday/b-green.jpg" "$camera/IMG_0002.JPEG"
 cp "$holiday/c-blue.jpg" "$camera/2026/IMG_0003.jfif"
 cp "$holiday/d-cut.jpg" "$camera/IMG_0004.jpeg"
+convert -size 64x48 'xc:rgb(200,200,30)' -depth 8 "PNG24:$scratch/yellow.png"
+heif-enc -q 90 "$scratch/yellow.png" -o "$camera/IMG_0005.HEIC" >/dev/null
+cp "$scratch/yellow.png" "$downloads/screenshot.png"
+cwebp -quiet "$scratch/yellow.png" -o "$downloads/meme.webp"
 
 # Runs a command line as a shell in the home folder runs it; its output in
 # $out and $err, its exit status in $status.
@@ -96,7 +102,7 @@ check() {  # command line
         [ "$out" = "$(printf '%s\n' "$pictures/harbour.bmp" "$pictures/Small/tiny.bmp" "$camera/IMG_0001.jpg"
             holiday_entries
             printf '%s\n' "$pictures/dance.gif" "$pictures/waves.gif" "$pictures/Small/tiny.gif" \
-                "$camera/IMG_0002.JPEG" "$camera/2026/IMG_0003.jfif")" ] ||
+                "$camera/IMG_0002.JPEG" "$camera/IMG_0005.HEIC" "$camera/2026/IMG_0003.jfif")" ] ||
             fail "after $line the album holds:
 $out"
         ;;
@@ -116,18 +122,21 @@ $out"
     'marlowen-tool check ~/Downloads/*')
         expect_status 0 "$line"
         [ "$out" = "complete $downloads/kitten.jpg
+complete $downloads/meme.webp
 unsupported $downloads/notes.txt
 incomplete $downloads/partial.jpg
 complete $downloads/photo.jpeg
+complete $downloads/screenshot.png
 complete $downloads/smile.gif
 incomplete $downloads/stopped.gif" ] || fail "$line printed:
 $out"
         ;;
-    'marlowen-tool scan camera.alb ~/Pictures/Camera --types jpg,jpeg')
+    'marlowen-tool scan camera.alb ~/Pictures/Camera --types jpg,jpeg,heic')
         expect_status 0 "$line"
-        [ "$out" = $'BMP 0\nJPG 1\nGIF 0\nJPEG 2' ] || fail "$line printed: $out"
+        [ "$out" = $'BMP 0\nJPG 1\nGIF 0\nJPEG 2\nHEIC 1' ] || fail "$line printed: $out"
         run 'marlowen-tool list camera.alb'
-        [ "$out" = "$(printf '%s\n' "$camera/IMG_0001.jpg" "$camera/IMG_0002.JPEG" "$camera/2026/IMG_0003.jfif")" ] ||
+        [ "$out" = "$(printf '%s\n' "$camera/IMG_0001.jpg" "$camera/IMG_0002.JPEG" "$camera/2026/IMG_0003.jfif" \
+            "$camera/IMG_0005.HEIC")" ] ||
             fail "after $line the album holds:
 $out"
         ;;

@@ -126,24 +126,27 @@ TEST_F(SetupsDrop, EveryFormatTheProgramReadsJoinsWhenComplete)
 {
     const struct {
         std::string name;
-        std::string bytes;  // empty: a real picture made for the test
+        Made kind;
         bool joins;
     } cases[] = {
-        {"photo.jpeg", "", true},
-        {"photo.JPE", "", true},
-        {"photo.jfif", "", true},
-        {"cut.jpeg", std::string("\xFF\xD8\xFF\xE0", 4), false},  // no end-of-image marker
-        {"photo.txt", "", false},                                    // a JPEG, but no picture's name
-        {"photo.jpeg.part", "", false},
-        {"b.jpg", std::string("\xFF\xD8\x00\x00\xFF\xD9", 6), true},
+        {"photo.jpeg", Made::Jpeg, true},
+        {"photo.JPE", Made::Jpeg, true},
+        {"photo.jfif", Made::Jpeg, true},
+        {"cut.jpeg", Made::JpegCutShort, false},  // no end-of-image marker
+        {"Shot.PNG", Made::Png, true},
+        {"cut.png", Made::PngCutBeforeIend, false},
+        {"download.webp", Made::Webp, true},
+        {"riff.webp", Made::WebpWrongRiffLength, false},
+        {"IMG_2041.HEIC", Made::Heic, true},
+        {"phone.heif", Made::Heic, true},
+        {"sticker.avif", Made::Avif, true},
+        {"photo.txt", Made::Jpeg, false},  // a JPEG, but no picture's name
+        {"photo.jpeg.part", Made::Jpeg, false},
+        {"b.jpg", Made::Jpeg, true},
     };
     std::vector<std::string> dropped, joined;
     for (const auto& c : cases) {
-        if (c.bytes.empty())
-            MakePicture(Made::Jpeg, At(c.name));
-        else
-            WriteBytes(At(c.name), c.bytes);
-        dropped.push_back(At(c.name));
+        dropped.push_back(MakePicture(c.kind, At(c.name)));
         if (c.joins)
             joined.push_back(c.name);
     }
@@ -155,27 +158,34 @@ TEST_F(SetupsDrop, EveryFormatTheProgramReadsJoinsWhenComplete)
 }
 
 // The type boxes choose among the three types they name, JPG standing for
-// JPEG by any of its names.
-TEST_F(SetupsDrop, TheJpgBoxStandsForEveryNameOfJpeg)
+// JPEG by any of its names; the formats without a box always join.
+TEST_F(SetupsDrop, TheTypeBoxesChooseAmongTheirTypesAndLeaveTheOthersIn)
 {
     WriteJpg(At("a.jpg"), true);
     WriteGif(At("b.gif"), true);
     MakePicture(Made::Jpeg, At("c.jpeg"));
     MakePicture(Made::Jpeg, At("d.JFIF"));
-    const std::vector<std::string> all = {At("a.jpg"), At("b.gif"), At("c.jpeg"), At("d.JFIF")};
+    MakePicture(Made::Png, At("e.png"));
+    MakePicture(Made::Webp, At("f.webp"));
+    MakePicture(Made::Heic, At("g.heic"));
+    MakePicture(Made::Avif, At("h.avif"));
+    const std::vector<std::string> all = {At("a.jpg"), At("b.gif"), At("c.jpeg"), At("d.JFIF"),
+                                          At("e.png"), At("f.webp"), At("g.heic"), At("h.avif")};
 
     f.form3->Check1[1]->setChecked(false);  // no JPG
     Drop(all);
-    EXPECT_EQ(Names(*f.form3), (std::vector<std::string>{"b.gif"}));
+    EXPECT_EQ(Names(*f.form3), (std::vector<std::string>{"b.gif", "e.png", "f.webp", "g.heic", "h.avif"}));
 
     f.form3->Command2_Click();
     f.form3->Check1[2]->setChecked(false);  // nothing but BMP
     Drop(all);
-    EXPECT_EQ(Names(*f.form3), std::vector<std::string>{});
+    EXPECT_EQ(Names(*f.form3), (std::vector<std::string>{"e.png", "f.webp", "g.heic", "h.avif"}));
 
+    f.form3->Command2_Click();
     f.form3->Check1[1]->setChecked(true);  // BMP and JPG
     Drop(all);
-    EXPECT_EQ(Names(*f.form3), (std::vector<std::string>{"a.jpg", "c.jpeg", "d.JFIF"}));
+    EXPECT_EQ(Names(*f.form3),
+              (std::vector<std::string>{"a.jpg", "c.jpeg", "d.JFIF", "e.png", "f.webp", "g.heic", "h.avif"}));
 
     // The file list itself keeps its one type.
     f.form3->SetFolder(folder);
@@ -189,18 +199,23 @@ TEST_F(SetupsDrop, TheJpgBoxStandsForEveryNameOfJpeg)
 // list's order of names, and nothing of its subfolders.
 TEST_F(SetupsDrop, AFolderGivesItsPicturesOfEveryFormatInNameOrder)
 {
-    MakePicture(Made::Jpeg, At("IMG_0002.JPEG"));
+    MakePicture(Made::Png, At("Screenshot.png"));
+    MakePicture(Made::Heic, At("IMG_0002.HEIC"));
     WriteJpg(At("img_0001.jpg"), true);
     MakePicture(Made::Jpeg, At("img_0003.jfif"));
+    MakePicture(Made::Avif, At("avatar.avif"));
+    MakePicture(Made::Webp, At("meme.webp"));
+    MakePicture(Made::PngCutBeforeIend, At("cut.png"));
     WriteGif(At("Anim.gif"), true);
-    WriteBytes(At("cut.jpeg"), std::string("\xFF\xD8\xFF\xE0", 4));
+    MakePicture(Made::JpegCutShort, At("cut.jpeg"));
     MakePicture(Made::Jpeg, At(".hidden.jpeg"));
     WriteBytes(At("readme.txt"), "text");
     fs::create_directories(At("sub"));
     MakePicture(Made::Jpeg, At("sub/deeper.jpeg"));
 
     Drop({folder});
-    EXPECT_EQ(Names(*f.form3), (std::vector<std::string>{"Anim.gif", "img_0001.jpg", "IMG_0002.JPEG", "img_0003.jfif"}));
+    EXPECT_EQ(Names(*f.form3), (std::vector<std::string>{"Anim.gif", "avatar.avif", "img_0001.jpg", "IMG_0002.HEIC",
+                                                          "img_0003.jfif", "meme.webp", "Screenshot.png"}));
 }
 
 TEST_F(SetupsDrop, AnythingButLocalFilesIsRefusedAndChangesNothing)

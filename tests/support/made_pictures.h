@@ -18,6 +18,7 @@ namespace marlowen::testing {
 
 enum class Made {
     Jpeg,                 // a baseline JPEG, whatever its name's ending
+    JpegCutShort,         // the same JPEG without its last two bytes (FF D9)
     Png,                  // an RGB PNG
     PngCutBeforeIend,     // the same PNG without its IEND chunk
     Webp,                 // a lossy WebP
@@ -63,7 +64,8 @@ inline std::string MakePicture(Made kind, const std::string& path, const std::st
     const std::string source = path + ".source.png";
     Run("convert -size 32x24 " + Quoted("xc:" + colour) + " -depth 8 " + Quoted("PNG24:" + source));
     switch (kind) {
-    case Made::Jpeg: Run("convert " + Quoted(source) + " -quality 95 " + Quoted("JPEG:" + path)); break;
+    case Made::Jpeg:
+    case Made::JpegCutShort: Run("convert " + Quoted(source) + " -quality 95 " + Quoted("JPEG:" + path)); break;
     case Made::Png:
     case Made::PngCutBeforeIend: Run("cp " + Quoted(source) + " " + Quoted(path)); break;
     case Made::Webp:
@@ -78,7 +80,12 @@ inline std::string MakePicture(Made kind, const std::string& path, const std::st
         std::filesystem::rename(path + (kind == Made::Heic ? ".heic" : ".avif"), path);
 
     std::vector<char> bytes = Read(path);
-    if (kind == Made::PngCutBeforeIend) {
+    if (kind == Made::JpegCutShort) {
+        if (bytes.size() < 4)
+            throw std::runtime_error("no JPEG at " + path);
+        bytes.resize(bytes.size() - 2);
+        Write(path, bytes);
+    } else if (kind == Made::PngCutBeforeIend) {
         // The IEND chunk is the file's last 12 bytes.
         if (bytes.size() < 20)
             throw std::runtime_error("no PNG at " + path);

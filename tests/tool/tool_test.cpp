@@ -223,13 +223,23 @@ TEST_F(ToolTest, CheckTellsCompleteFromIncompleteForEveryFormat)
         {MakePicture(Made::Jpeg, Path("c.jpeg")), "complete"},
         {MakePicture(Made::Jpeg, Path("c.JPE")), "complete"},
         {MakePicture(Made::Jpeg, Path("c.jfif")), "complete"},
-        {Write("cut.jpeg", {0xFF, 0xD8, 0xFF, 0xE0}), "incomplete"},
+        {MakePicture(Made::JpegCutShort, Path("cut.jpeg")), "incomplete"},
+        {MakePicture(Made::Png, Path("d.png")), "complete"},
+        {MakePicture(Made::PngCutBeforeIend, Path("cut.PNG")), "incomplete"},
+        {MakePicture(Made::Webp, Path("e.webp")), "complete"},
+        {MakePicture(Made::WebpWrongRiffLength, Path("riff.webp")), "incomplete"},
+        {MakePicture(Made::Heic, Path("f.heic")), "complete"},
+        {MakePicture(Made::Heic, Path("f.HEIF")), "complete"},
+        {MakePicture(Made::Heic, Path("f.hif")), "complete"},
+        {MakePicture(Made::Avif, Path("g.avif")), "complete"},
+        {MakePicture(Made::Png, Path("png.jpg")), "incomplete"},  // the name decides the check
         {Write("e.bmp", {'B', 'M'}), "complete"},
         {Write("none.err", {'B', 'M'}), "complete"},
         {Write("notes.txt", {'h', 'i'}), "unsupported"},
         {MakePicture(Made::Jpeg, Path("jpeg.txt")), "unsupported"},
         {Path("missing.gif"), "incomplete"},
         {Path("missing.jfif"), "incomplete"},
+        {Path("missing.webp"), "incomplete"},
     };
     std::vector<std::string> args = {"check"};
     std::string expected;
@@ -250,9 +260,15 @@ TEST_F(ToolTest, CreateTakesEveryFormatThatIsComplete)
     using testing::Made;
     using testing::MakePicture;
     const std::string files[] = {
-        MakePicture(Made::Jpeg, Path("IMG_2041.JPEG")), Write("cut.jpeg", {0xFF, 0xD8, 0xFF, 0xE0}),
-        MakePicture(Made::Jpeg, Path("b.jfif")),        MakePicture(Made::Jpeg, Path("notes.txt")),
-        MakePicture(Made::Jpeg, Path("c.jpe")),
+        MakePicture(Made::Heic, Path("IMG_2041.HEIC")),
+        MakePicture(Made::PngCutBeforeIend, Path("cut.png")),
+        MakePicture(Made::Jpeg, Path("b.jpeg")),
+        MakePicture(Made::Webp, Path("c.webp")),
+        MakePicture(Made::WebpWrongRiffLength, Path("riff.webp")),
+        MakePicture(Made::Avif, Path("d.avif")),
+        MakePicture(Made::Png, Path("e.png")),
+        MakePicture(Made::Png, Path("notes.txt")),
+        MakePicture(Made::Jpeg, Path("f.jfif")),
     };
     std::vector<std::string> args = {"create", Path("A.alb")};
     args.insert(args.end(), std::begin(files), std::end(files));
@@ -260,10 +276,12 @@ TEST_F(ToolTest, CreateTakesEveryFormatThatIsComplete)
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "marlowen-tool: skipped, not a complete image: " + files[1] +
-                           "\nmarlowen-tool: skipped, not a complete image: " + files[3] +
-                           "\nmarlowen-tool: 3 entries written to " + Path("A.alb") + "\n");
+                           "\nmarlowen-tool: skipped, not a complete image: " + files[4] +
+                           "\nmarlowen-tool: skipped, not a complete image: " + files[7] +
+                           "\nmarlowen-tool: 6 entries written to " + Path("A.alb") + "\n");
     const ToolRun list = Tool({"list", Path("A.alb")});
-    EXPECT_EQ(list.out, files[0] + "\n" + files[2] + "\n" + files[4] + "\n");
+    EXPECT_EQ(list.out,
+              files[0] + "\n" + files[2] + "\n" + files[3] + "\n" + files[5] + "\n" + files[6] + "\n" + files[8] + "\n");
 }
 
 // scan walks the scanner's three types unless asked for more; each other
@@ -281,7 +299,13 @@ TEST_F(ToolTest, ScanTakesTheOtherFormatsWhenAskedForThem)
     MakePicture(Made::Jpeg, Path("Roll/Sub/d.jpeg"));
     MakePicture(Made::Jpeg, Path("Roll/e.JFIF"));
     MakePicture(Made::Jpeg, Path("Roll/f.jpe"));
-    Write("Roll/cut.jpeg", {0xFF, 0xD8, 0xFF, 0xE0});
+    MakePicture(Made::JpegCutShort, Path("Roll/cut.jpeg"));
+    MakePicture(Made::Png, Path("Roll/Sub/g.png"));
+    MakePicture(Made::PngCutBeforeIend, Path("Roll/cut.png"));
+    MakePicture(Made::Webp, Path("Roll/h.webp"));
+    MakePicture(Made::Heic, Path("Roll/Sub/i.heic"));
+    MakePicture(Made::Heic, Path("Roll/j.heif"));
+    MakePicture(Made::Avif, Path("Roll/k.avif"));
     Write("Roll/notes.txt", {'h', 'i'});
     const std::string album = Path("A.alb");
     // The album's entries, one a line, without the folder's part.
@@ -298,12 +322,17 @@ TEST_F(ToolTest, ScanTakesTheOtherFormatsWhenAskedForThem)
         std::string out, entries;
     } cases[] = {
         {{}, "BMP 1\nJPG 1\nGIF 1\n", "b.bmp\na.jpg\nc.gif\n"},
-        {{"--types", "JPEG,gif,jpg"}, "BMP 0\nJPG 1\nGIF 1\nJPEG 3\n", "a.jpg\nc.gif\ne.JFIF\nf.jpe\nSub/d.jpeg\n"},
-        // Any ending names its type.
-        {{"--types=jfif"}, "BMP 0\nJPG 0\nGIF 0\nJPEG 3\n", "e.JFIF\nf.jpe\nSub/d.jpeg\n"},
+        {{"--types", "avif,jpg,JPEG,png,webp,heic"},
+         "BMP 0\nJPG 1\nGIF 0\nJPEG 3\nPNG 1\nWEBP 1\nHEIC 2\nAVIF 1\n",
+         "a.jpg\ne.JFIF\nf.jpe\nSub/d.jpeg\nSub/g.png\nh.webp\nj.heif\nSub/i.heic\nk.avif\n"},
+        // Any ending names its type; the order is the types', not the list's.
+        {{"--types=hif,jfif"}, "BMP 0\nJPG 0\nGIF 0\nJPEG 3\nHEIC 2\n",
+         "e.JFIF\nf.jpe\nSub/d.jpeg\nj.heif\nSub/i.heic\n"},
         // Minimums after the first three are the other types', in their order.
-        {{"--types", "gif,jpe", "--min-kb", "0,0,0,1000"}, "BMP 0\nJPG 0\nGIF 1\nJPEG 0\n", "c.gif\n"},
-        {{"--types", "jpeg", "--min-kb", "0,0,0,0.1"}, "BMP 0\nJPG 0\nGIF 0\nJPEG 3\n", "e.JFIF\nf.jpe\nSub/d.jpeg\n"},
+        {{"--types", "gif,jpe,png,avif", "--min-kb", "0,0,0,1000,0,0,0,1000"},
+         "BMP 0\nJPG 0\nGIF 1\nJPEG 0\nPNG 1\nAVIF 0\n", "c.gif\nSub/g.png\n"},
+        {{"--types", "gif,jpe,png,avif", "--min-kb", "0,0,0,0,100"},
+         "BMP 0\nJPG 0\nGIF 1\nJPEG 3\nPNG 0\nAVIF 1\n", "c.gif\ne.JFIF\nf.jpe\nSub/d.jpeg\nk.avif\n"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"scan", album, Path("Roll")};
