@@ -5,6 +5,7 @@
 
 #include <QCloseEvent>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <condition_variable>
@@ -49,7 +50,19 @@ void WritePicture(const fs::path& path, QRgb colour, const char* format)
     fs::create_directories(path.parent_path());
     QImage img(40, 30, QImage::Format_RGB32);
     img.fill(colour);
-    ASSERT_TRUE(img.save(QString::fromStdString(path.string()), format)) << path;
+    if (std::string_view(format) != "HEIF") {
+        ASSERT_TRUE(img.save(QString::fromStdString(path.string()), format)) << path;
+        return;
+    }
+    // HEIC and AVIF as phones and converters write them (libheif-examples).
+    const fs::path png = path.string() + ".source.png";
+    ASSERT_TRUE(img.save(QString::fromStdString(png.string()), "PNG"));
+    QProcess enc;
+    enc.start("heif-enc", {"-q", "95", QString::fromStdString(png.string()), "-o",
+                           QString::fromStdString(path.string())});
+    ASSERT_TRUE(enc.waitForFinished(60000)) << "heif-enc (libheif-examples) did not run";
+    ASSERT_EQ(enc.exitCode(), 0) << enc.readAllStandardError().toStdString();
+    fs::remove(png);
 }
 
 // Every file under `root`, with its size: what a start must leave as it was.
@@ -173,7 +186,9 @@ TEST(FolderBook, APictureOpensTheBookOfItsFolderAtTheSpreadThatShowsIt)
     const std::vector<Picture> pictures = {
         {"A.bmp", qRgb(220, 30, 30), "BMP"},      {"b.bmp", qRgb(30, 30, 220), "BMP"},
         {"IMG_0003.JPG", qRgb(30, 180, 30), "JPG"}, {"e.jpeg", qRgb(230, 140, 20), "JPG"},
-        {"f.jfif", qRgb(140, 30, 160), "JPG"},    {"Zoo.JPE", qRgb(20, 190, 190), "JPG"},
+        {"f.jfif", qRgb(140, 30, 160), "JPG"},    {"g.png", qRgb(200, 200, 40), "PNG"},
+        {"h.webp", qRgb(90, 60, 30), "WEBP"},     {"i.HEIC", qRgb(240, 240, 240), "HEIF"},
+        {"j.avif", qRgb(40, 90, 140), "HEIF"},    {"Zoo.JPE", qRgb(20, 190, 190), "JPG"},
     };
     struct Case {
         const char* named;
@@ -181,12 +196,16 @@ TEST(FolderBook, APictureOpensTheBookOfItsFolderAtTheSpreadThatShowsIt)
         const char* counter;
     };
     const std::vector<Case> cases = {
-        {"A.bmp", 1, "1/6"},         // the first: on the left of the first spread
-        {"b.bmp", 2, "2/6"},         // odd: on the left page
-        {"IMG_0003.JPG", 2, "2/6"},  // even: on the right page
-        {"e.jpeg", 4, "4/6"},        // a format the scanner does not take
-        {"f.jfif", 4, "4/6"},
-        {"Zoo.JPE", 6, "6/6"},       // the last, odd: the right page is past the end
+        {"A.bmp", 1, "1/10"},         // the first: on the left of the first spread
+        {"b.bmp", 2, "2/10"},         // odd: on the left page
+        {"IMG_0003.JPG", 2, "2/10"},  // even: on the right page
+        {"e.jpeg", 4, "4/10"},        // a format the scanner does not take
+        {"f.jfif", 4, "4/10"},
+        {"g.png", 6, "6/10"},         // a phone's screenshot
+        {"h.webp", 6, "6/10"},        // a download
+        {"i.HEIC", 8, "8/10"},        // a phone's photograph
+        {"j.avif", 8, "8/10"},
+        {"Zoo.JPE", 10, "10/10"},     // the last, odd: the right page is past the end
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.named);
