@@ -8,7 +8,9 @@
 #  2. a BMP of the folder, second in the book, shows on the left page of
 #     its spread with the JPG after it;
 #  3. a picture cut short is told on standard error in one line, and the
-#     book opens without an album: blank pages.
+#     book opens without an album: blank pages;
+#  4. a 12-megapixel HEIC photograph, last in the book, shows on the left
+#     page of the last spread, the sky above the ground.
 # Pictures of distinct flat colours tell the pages apart. Screenshots go to
 # $E2E_OUT.
 source "$E2E_SUPPORT/e2e.sh" || exit 1
@@ -17,7 +19,8 @@ work=$(mktemp -d)
 trap 'e2e_cleanup; rm -rf "$work"' EXIT
 camera="$work/Camera"
 mkdir -p "$camera/Edited"
-# In the book's order: a.bmp b.bmp c.jpg, then d.jpeg e.JPE f.jfif IMG_2041.jpeg.
+# In the book's order: a.bmp b.bmp c.jpg, then d.jpeg e.JPE f.jfif
+# IMG_2041.jpeg IMG_2042.heic.
 red=220,30,30 blue=30,40,210 green=20,170,40 orange=240,140,20 purple=130,30,150 cyan=20,190,190
 yellow=230,210,30
 convert -size 64x48 "xc:rgb($blue)" "$camera/b.bmp"
@@ -41,6 +44,11 @@ convert -size 4032x1512 "xc:rgb($yellow)" -size 4032x1512 "xc:rgb($brown)" -appe
 } >"$camera/IMG_2041.jpeg"
 [ "$(identify -format '%[orientation] %wx%h' "$camera/IMG_2041.jpeg")" = "RightTop 4032x3024" ] ||
     fail "the photograph does not say it is turned: $(identify -format '%[orientation] %wx%h' "$camera/IMG_2041.jpeg")"
+# A phone's HEIC photograph, 4032 x 3024: the sky (yellow) above the ground
+# (brown). Made from a true-colour PNG: heif-enc reads a palette one wrong.
+convert -size 4032x1512 "xc:rgb($yellow)" -size 4032x1512 "xc:rgb($brown)" -append "png24:$work/heic-source.png"
+heif-enc -q 80 "$work/heic-source.png" -o "$camera/IMG_2042.heic" >/dev/null ||
+    fail "heif-enc (libheif-examples) could not make the HEIC photograph"
 # Not in the book: a subfolder's picture, and a note.
 convert -size 64x48 'xc:rgb(0,0,0)' "$camera/Edited/0.bmp"
 printf 'not a picture' >"$camera/notes.txt"
@@ -87,5 +95,16 @@ told=$(grep '^marlowen: ' "$work/stderr3" || true)
 [ "$told" = "marlowen: $work/cut.jpg: not a complete picture: the file ends before its picture does" ] ||
     fail "standard error said: $(cat "$work/stderr3")"
 echo "cli: a picture cut short is told in one line, and the book is blank"
+end_program
+# 4. The HEIC photograph: last of eight, on the left page of the last
+# spread, the sky above the ground; the right page is past the end.
+start_program "$camera/IMG_2042.heic" 2>"$work/stderr4"
+heic_spread() {
+    near "$(pixel "$1" $((bx + 128)) $((by + 70)))" "$yellow" &&
+        near "$(pixel "$1" $((bx + 128)) $((by + 118)))" "$brown"
+}
+wait_for_shot heic-spread "the left page does not show the HEIC photograph upright" heic_spread
+! grep -q '^marlowen: ' "$work/stderr4" || fail "a line on standard error: $(cat "$work/stderr4")"
+echo "cli: IMG_2042.heic opens on the left page of the last spread"
 end_program
 echo "cli e2e (${E2E_WM}): ok"
