@@ -51,7 +51,7 @@ int main(int argc, char* argv[])
             std::cerr << "marlowen-relocate-album: " << path << " lies outside " << from << "\n";
             return 1;
         }
-        if (!stage.empty() && !marlowen::IsImageComplete(stage + path)) {
+        if (!stage.empty() && !marlowen::IsPictureComplete(stage + path)) {
             std::cerr << "marlowen-relocate-album: " << stage + path << " is missing or incomplete\n";
             return 1;
         }

@@ -2,7 +2,9 @@
 # run.sh and test.sh; pass the package groups wanted: build, test.
 
 marlowen_install_deps() {
-    local wanted=(cmake ninja-build g++ qt6-base-dev libgl-dev
+    # libheif reads HEIC and AVIF; Qt's image format plugins read WebP.
+    local wanted=(cmake ninja-build g++ qt6-base-dev libgl-dev pkg-config
+                  libheif-dev qt6-image-formats-plugins
                   fonts-dejavu-core)
     for group in "$@"; do
         case "$group" in
@@ -12,6 +14,9 @@ marlowen_install_deps() {
                        libgif-dev libstb-dev clang libclang-rt-14-dev
                        xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick openbox wmctrl libxcb1-dev
                        python3
+                       # Pictures of every format made at run time, and
+                       # libwebp as the WebP pages' peer in the benchmarks.
+                       libheif-examples webp libwebp-dev
                        # A second font family, so that the scenarios keep
                        # passing whatever fonts the machine has.
                        fonts-noto-core

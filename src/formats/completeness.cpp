@@ -6,73 +6,95 @@
 
 #include <cctype>
 #include <cerrno>
+#include <string_view>
 
+#include "formats/format_loader.h"
 #include "platform/regular_file.h"
 
 namespace marlowen {
 
 namespace {
 
-std::string UpperEnding(const std::string& path)
+// An open file read with positioned reads: a stream's seek from the end
+// would have the C library read a small file whole first.
+class FdByteSource final : public ByteSource {
+public:
+    FdByteSource(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+    std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override
+    {
+        std::size_t done = 0;
+        while (done < count && offset + done < size_) {
+            const ssize_t n = ::pread(fd_, static_cast<char*>(buffer) + done, count - done,
+                                      static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        return done;
+    }
+    std::uint64_t Size() override { return size_; }
+
+private:
+    int fd_;
+    std::uint64_t size_;
+};
+
+bool IsFallbackName(std::string_view name)
 {
-    std::string ending = path.size() >= 4 ? path.substr(path.size() - 4) : path;
+    if (name.size() < 4)
+        return false;
+    std::string ending(name.substr(name.size() - 4));
     for (char& c : ending)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return ending;
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ending == ".err";
 }
 
-// Reads the last two bytes with one positioned read: a stream's seek from
-// the end would have the C library read a small file whole first.
-bool ReadLastTwoBytes(int fd, off_t size, unsigned char (&b)[2])
+// Whether the open file, of `size` bytes, passes the check of the format
+// its name goes by.
+bool Complete(const std::string& path, int fd, off_t size)
 {
     if (size < 2)
         return false;
-    for (;;) {
-        const ssize_t n = ::pread(fd, b, 2, size - 2);
-        if (n == 2)
-            return true;
-        if (n < 0 && errno == EINTR)
-            continue;
+    if (IsFallbackName(path))
+        return true;
+    const FormatLoader* loader = LoaderNamed(path);
+    if (!loader)
         return false;
-    }
-}
-
-bool EndingIsComplete(const std::string& path, const unsigned char (&b)[2])
-{
-    const std::string ending = UpperEnding(path);
-    if (ending == ".GIF")
-        return b[0] == 0x00 && b[1] == 0x3B;
-    if (ending == ".JPG")
-        return b[0] == 0xFF && b[1] == 0xD9;
-    return ending == ".BMP" || ending == ".ERR";
+    FdByteSource source(fd, static_cast<std::uint64_t>(size));
+    return loader->IsComplete(source);
 }
 
 }  // namespace
 
-bool IsImageComplete(const std::string& path)
+bool IsPictureComplete(const std::string& path)
 {
+    // Only a name a format goes by is opened at all.
+    if (!IsFallbackName(path) && !LoaderNamed(path))
+        return false;
     const int fd = OpenRegularFile(path);
     if (fd < 0)
         return false;
     struct stat st {};
-    unsigned char b[2];
-    const bool read = ::fstat(fd, &st) == 0 && ReadLastTwoBytes(fd, st.st_size, b);
+    const bool complete = ::fstat(fd, &st) == 0 && Complete(path, fd, st.st_size);
     ::close(fd);
-    return read && EndingIsComplete(path, b);
+    return complete;
 }
 
 bool IsListedImageLargeAndComplete(const std::string& path, int64_t minimumBytes)
 {
+    if (!IsFallbackName(path) && !LoaderNamed(path))
+        return false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st {};
-    unsigned char b[2];
-    // A regular file ignores O_NONBLOCK: the read below is an ordinary one.
-    const bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                      static_cast<int64_t>(st.st_size) > minimumBytes && ReadLastTwoBytes(fd, st.st_size, b);
+    // A regular file ignores O_NONBLOCK: the reads below are ordinary ones.
+    const bool complete = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                          static_cast<int64_t>(st.st_size) > minimumBytes && Complete(path, fd, st.st_size);
     ::close(fd);
-    return read && EndingIsComplete(path, b);
+    return complete;
 }
 
 }  // namespace marlowen

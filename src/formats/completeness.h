@@ -5,12 +5,14 @@
 
 namespace marlowen {
 
-// Whether an image file may join an album: GIFs must end with a block
-// terminator and the trailer (00 3B), JPGs with the end-of-image marker
-// (FF D9); BMP and ERR files always pass. The ending of the name decides the
-// type, without regard to case. Files that cannot be read, or hold fewer
-// than two bytes, do not pass, whatever their type.
-bool IsImageComplete(const std::string& path);
+// Whether a picture file may join an album: the ending of its name decides
+// its format, without regard to case (format_loader.h: ".jpg", ".jpeg",
+// ".png", ...), and the file must pass that format's own check (a GIF ends
+// with a block terminator and the trailer, 00 3B; a JPEG with the
+// end-of-image marker, FF D9; a BMP always passes). ERR files (the
+// fallback picture) always pass. Names no format goes by, files that cannot
+// be read, and files of fewer than two bytes do not pass.
+bool IsPictureComplete(const std::string& path);
 
 // The same check for the folder walk, which also wants only files larger
 // than `minimumBytes`: whether the file at `path` is larger and complete.

@@ -35,7 +35,8 @@ public:
 
     virtual PictureFormat Format() const = 0;
     // The format's name for people ("JPEG") and its media type
-    // ("image/jpeg"), which the thumbnails record.
+    // ("image/jpeg"), which the thumbnails record: both string literals,
+    // so that their data() ends with a NUL.
     virtual std::string_view Name() const = 0;
     virtual std::string_view MediaType() const = 0;
     // The endings of file names this format goes by, lower case, with the

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #endif
 
-#include "formats/bmp_decoder.h"
+#include "formats/format_loader.h"
 #include "platform/regular_file.h"
 
 namespace marlowen {
@@ -105,9 +105,6 @@ std::uint64_t PictureHeader::Pixels() const
     return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
 }
 
-namespace {
-
-// Bytes of a picture in the screen's format, 32 bits a pixel.
 std::uint64_t PictureBytes(std::int64_t width, std::int64_t height)
 {
     if (width <= 0 || height <= 0)
@@ -115,380 +112,37 @@ std::uint64_t PictureBytes(std::int64_t width, std::int64_t height)
     return std::uint64_t{4} * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
 }
 
-bool IsFrameMarker(int m)
-{
-    // SOF0 to SOF15, but for DHT (C4), JPG (C8) and DAC (CC).
-    return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
-}
-
-bool IsProgressive(int m)
-{
-    return m == 0xC2 || m == 0xC6 || m == 0xCA || m == 0xCE;
-}
-
-bool IsArithmetic(int m)
-{
-    return m >= 0xC9 && m <= 0xCF;
-}
-
-struct JpegComponent {
-    int h = 1, v = 1;
-};
-
-std::int64_t DivUp(std::int64_t a, std::int64_t b)
-{
-    return (a + b - 1) / b;
-}
-
-// The 8 x 8 blocks of every component; `padded`, rounded up to whole MCUs
-// as a decoder keeps them.
-std::uint64_t Blocks(std::int64_t width, std::int64_t height, const std::vector<JpegComponent>& comps, bool padded)
-{
-    int maxH = 1, maxV = 1;
-    for (const JpegComponent& c : comps) {
-        maxH = std::max(maxH, c.h);
-        maxV = std::max(maxV, c.v);
-    }
-    std::uint64_t blocks = 0;
-    for (const JpegComponent& c : comps) {
-        std::int64_t blocksW = DivUp(DivUp(width * c.h, maxH), 8);
-        std::int64_t blocksH = DivUp(DivUp(height * c.v, maxV), 8);
-        if (padded) {
-            blocksW = DivUp(blocksW, c.h) * c.h;
-            blocksH = DivUp(blocksH, c.v) * c.v;
-        }
-        blocks += static_cast<std::uint64_t>(blocksW) * static_cast<std::uint64_t>(blocksH);
-    }
-    return blocks;
-}
-
-// The coefficient buffers a decoder keeps for the whole picture: for each
-// component its 8 x 8 blocks, rounded up to whole MCUs, 64 coefficients of
-// 2 bytes each.
-std::uint64_t CoefficientBytes(std::int64_t width, std::int64_t height, const std::vector<JpegComponent>& comps)
-{
-    return Blocks(width, height, comps, true) * 128u;
-}
-
-// The most bytes one scan's entropy-coded data can take: every sample of
-// every component coded at the longest Huffman code and the widest value
-// (32 bits), every byte of it stuffed, and twice that for arithmetic
-// coding: 1 KiB for each 8 x 8 block, and some room for restart markers.
-std::uint64_t ScanBytesBound(std::uint64_t coefficientBytes)
-{
-    return coefficientBytes / 128 * 1024 + (std::uint64_t{64} << 10);
-}
-
-std::uint32_t ExifNumber(const std::uint8_t* p, int bytes, bool bigEndian)
-{
-    std::uint32_t n = 0;
-    for (int i = 0; i < bytes; ++i)
-        n |= static_cast<std::uint32_t>(p[bigEndian ? i : bytes - 1 - i]) << (8 * (bytes - 1 - i));
-    return n;
-}
-
-// The orientation an APP1 segment's EXIF data gives (tag 0x0112 of the
-// first IFD), 0 when it gives none.
-int ExifOrientation(const std::vector<std::uint8_t>& app1)
-{
-    static constexpr std::uint8_t kExif[6] = {'E', 'x', 'i', 'f', 0, 0};
-    if (app1.size() < 6 + 8 || std::memcmp(app1.data(), kExif, 6) != 0)
-        return 0;
-    const std::uint8_t* tiff = app1.data() + 6;
-    const std::size_t size = app1.size() - 6;
-    bool big;
-    if (tiff[0] == 'M' && tiff[1] == 'M')
-        big = true;
-    else if (tiff[0] == 'I' && tiff[1] == 'I')
-        big = false;
-    else
-        return 0;
-    if (ExifNumber(tiff + 2, 2, big) != 42)
-        return 0;
-    const std::uint64_t ifd = ExifNumber(tiff + 4, 4, big);
-    if (ifd + 2 > size)
-        return 0;
-    const std::uint32_t entries = ExifNumber(tiff + ifd, 2, big);
-    for (std::uint32_t i = 0; i < entries; ++i) {
-        const std::uint64_t at = ifd + 2 + std::uint64_t{12} * i;
-        if (at + 12 > size)
-            return 0;
-        const std::uint8_t* entry = tiff + at;
-        if (ExifNumber(entry, 2, big) != 0x0112)
-            continue;
-        if (ExifNumber(entry + 2, 2, big) != 3 || ExifNumber(entry + 4, 4, big) != 1)
-            return 0;  // not one SHORT
-        return static_cast<int>(ExifNumber(entry + 8, 2, big));
-    }
-    return 0;
-}
-
-// Walks the markers from the start of the file up to the first scan, and
-// for a file decoded in several scans on through the entropy-coded data to
-// the end, counting the scans. Bytes between markers are skipped as the
-// decoder skips them; stuffed bytes (FF 00) and restart markers inside the
-// data are no markers. What comes before the first scan is bounded by the
-// budget, and each scan's data by what the picture's size can hold: past
-// that the file is taken to end.
-PictureHeader Refused(HeaderFault fault)
+PictureHeader FaultyHeader(HeaderFault fault)
 {
     PictureHeader header;
     header.fault = fault;
     return header;
 }
 
-PictureHeader ReadJpeg(ByteSource& source, const PictureBudget& budget)
+bool EndsWith(ByteSource& file, const std::uint8_t* bytes, std::size_t count)
 {
-    PictureHeader header;
-    ForwardReader in(source, 0);
-    if (in.Byte() != 0xFF || in.Byte() != 0xD8)
-        return {};
-    bool haveFrame = false;
-    bool progressive = false;
-    std::int64_t width = 0, height = 0;
-    std::vector<JpegComponent> comps;
-    int scans = 0;
-    int orientation = 0;
-    std::int32_t segments = 0;
-    std::uint64_t firstScanAt = 0;
-    // Where the bytes being skipped must end: before the first scan, the
-    // budget's; in a scan's data, the most that scan can hold.
-    std::uint64_t limit = budget.bytesBeforePixels;
-    bool arithmetic = false;
-    // The entropy-coded data of the scans walked through: from the end of
-    // a scan's header to the next marker that is not a restart marker.
-    std::uint64_t coded = 0, scanFrom = 0;
-    bool inData = false;
-    const auto endScan = [&](std::uint64_t at) {
-        if (inData && at > scanFrom)
-            coded += at - scanFrom;
-        inData = false;
-    };
-    for (;;) {
-        if (!in.SkipPastFF(limit)) {
-            if (scans == 0 && in.Position() >= limit)
-                return Refused(HeaderFault::TooMuchBeforePixels);  // a flood of metadata, or a hole
-            endScan(in.Position());
-            break;
-        }
-        int m = in.Byte();
-        while (m == 0xFF)
-            m = in.Byte();
-        if (m < 0) {
-            endScan(in.Position());
-            break;
-        }
-        if (m == 0x00 || m == 0x01 || (m >= 0xD0 && m <= 0xD7))
-            continue;  // a stuffed byte, TEM or a restart marker: no segment
-        endScan(in.Position() - 2);
-        if (m == 0xD8)
-            return {};  // a second start of image
-        if (m == 0xD9)
-            break;  // end of image
-        const int length = in.Word();
-        if (length < 2)
-            return {};
-        if (scans == 0) {
-            if (++segments > budget.segmentsBeforePixels)
-                return Refused(HeaderFault::TooManySegments);
-            if (in.Position() + static_cast<std::uint64_t>(length) - 2 > budget.bytesBeforePixels)
-                return Refused(HeaderFault::TooMuchBeforePixels);
-        }
-        if (IsFrameMarker(m)) {
-            if (haveFrame || length < 8)
-                return {};
-            in.Byte();  // sample precision
-            height = in.Word();
-            width = in.Word();
-            const int count = in.Byte();
-            if (height <= 0 || width <= 0 || count <= 0 || length != 8 + 3 * count)
-                return {};  // a height given later (DNL) is not supported by the decoder either
-            for (int i = 0; i < count; ++i) {
-                in.Byte();  // component id
-                const int sampling = in.Byte();
-                in.Byte();  // quantisation table
-                JpegComponent c{sampling >> 4, sampling & 15};
-                if (sampling < 0 || c.h < 1 || c.h > 4 || c.v < 1 || c.v > 4)
-                    return {};
-                comps.push_back(c);
-            }
-            haveFrame = true;
-            progressive = IsProgressive(m);
-            arithmetic = IsArithmetic(m);
-            continue;
-        }
-        if (m == 0xE1 && scans == 0 && orientation == 0 && length >= 2 + 6) {
-            // The first EXIF block: only its orientation is kept, and an
-            // XMP or other block is passed over unread.
-            std::vector<std::uint8_t> app1(6);
-            for (std::uint8_t& b : app1)
-                b = static_cast<std::uint8_t>(in.Byte());
-            if (std::memcmp(app1.data(), "Exif\0\0", 6) != 0) {
-                in.Skip(static_cast<std::uint64_t>(length) - 2 - 6);
-                continue;
-            }
-            app1.resize(static_cast<std::size_t>(length) - 2);
-            for (std::size_t i = 6; i < app1.size(); ++i)
-                app1[i] = static_cast<std::uint8_t>(in.Byte());
-            orientation = ExifOrientation(app1);
-            if (orientation == 0)
-                orientation = -1;  // EXIF without an orientation: later blocks are not asked
-            continue;
-        }
-        if (m == 0xDA) {
-            if (!haveFrame)
-                return {};
-            const std::uint64_t markerAt = in.Position() - 4;
-            const int inScan = in.Byte();
-            if (inScan < 1)
-                return {};
-            ++scans;
-            if (scans == 1) {
-                firstScanAt = markerAt;
-                header.wholePictureBuffered = progressive || inScan < static_cast<int>(comps.size());
-                if (!header.wholePictureBuffered)
-                    break;  // one scan holds it all
-                // A picture refused for its size is not walked through.
-                const auto pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-                if (pixels > budget.pixels || CoefficientBytes(width, height, comps) > budget.bytes)
-                    break;
-            }
-            if (scans > budget.scans)
-                break;  // too many already
-            in.Skip(static_cast<std::uint64_t>(length) - 3);
-            scanFrom = in.Position();
-            inData = true;
-        } else {
-            in.Skip(static_cast<std::uint64_t>(length) - 2);
-        }
-        if (scans > 0)
-            limit = in.Position() + ScanBytesBound(CoefficientBytes(width, height, comps));
-    }
-    if (!haveFrame || scans == 0)
-        return Refused(HeaderFault::Ended);  // the file ends before the first pixel
-    header.format = PictureFormat::Jpeg;
-    header.width = width;
-    header.height = height;
-    header.scans = scans;
-    header.orientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
-    const std::uint64_t coefficients = CoefficientBytes(width, height, comps);
-    header.decoderBytes = header.wholePictureBuffered ? coefficients : 0;
-    // The bytes before the first scan, the tables between scans, and each
-    // scan at its most.
-    header.decoderReadBytes = firstScanAt + budget.bytesBeforePixels / 64 +
-                              static_cast<std::uint64_t>(scans) * ScanBytesBound(coefficients);
-    header.arithmetic = arithmetic;
-    if (header.wholePictureBuffered) {
-        header.codedBytes = coded;
-        if (!arithmetic)
-            header.leastCodedBits = Blocks(width, height, comps, false) * (progressive ? 1 : 2);
-    }
-    return header;
+    const std::uint64_t size = file.Size();
+    if (size == ByteSource::kUnknownSize || size < count || count > 64)
+        return false;
+    std::uint8_t last[64];
+    return file.ReadAt(size - count, last, count) == count && std::memcmp(last, bytes, count) == 0;
 }
-
-int Le16(const std::uint8_t* p)
-{
-    return p[0] | p[1] << 8;
-}
-
-// Whether the blocks before a GIF's first image keep within `limit` bytes:
-// extensions (comments, application data, plain text) and the zero bytes a
-// decoder passes over. A file that ends, or breaks off, before an image is
-// left to the decoder to refuse.
-bool GifFirstImageWithin(ByteSource& source, std::uint64_t from, std::uint64_t limit)
-{
-    ForwardReader in(source, from);
-    for (;;) {
-        if (in.Position() >= limit)
-            return false;
-        switch (in.Byte()) {
-        case 0x2C:  // the first image
-        case 0x3B:  // the trailer
-        case -1:
-            return true;
-        case 0x00:
-            continue;
-        case 0x21:
-            if (in.Byte() == 0xF9) {
-                in.Skip(6);  // graphic control, read whole as the decoder does
-                continue;
-            }
-            for (int size = in.Byte(); size > 0; size = in.Byte()) {
-                in.Skip(static_cast<std::uint64_t>(size));
-                if (in.Position() >= limit)
-                    return false;
-            }
-            continue;
-        default:
-            return true;
-        }
-    }
-}
-
-PictureHeader ReadGif(ByteSource& source, const PictureBudget& budget)
-{
-    std::uint8_t b[13];
-    if (source.ReadAt(0, b, sizeof b) != sizeof b)
-        return Refused(HeaderFault::Ended);
-    PictureHeader header;
-    header.format = PictureFormat::Gif;
-    header.width = Le16(b + 6);
-    header.height = Le16(b + 8);
-    if (header.width <= 0 || header.height <= 0)
-        return {};
-    const std::uint64_t blocksAt = 13 + ((b[10] & 0x80) ? 3u << ((b[10] & 7) + 1) : 0u);
-    if (!GifFirstImageWithin(source, blocksAt, budget.bytesBeforePixels))
-        return Refused(HeaderFault::TooMuchBeforePixels);
-    // The screen the renderer composes on (3 bytes a pixel), the colour
-    // indices of a first frame as large, and the picture handed on.
-    header.decoderBytes = header.Pixels() * (3 + 1 + 4);
-    header.scans = 1;
-    return header;
-}
-
-PictureHeader ReadBmp(ByteSource& source)
-{
-    BmpLayout layout;
-    if (!ReadBmpLayout(source, layout))
-        return {};
-    PictureHeader header;
-    header.format = PictureFormat::Bmp;
-    header.width = layout.width;
-    header.height = layout.height;
-    header.topDown = layout.topDown;
-    header.scans = 1;
-    // The picture at full size, and one stored row.
-    header.decoderBytes = PictureBytes(layout.width, layout.height) + layout.stride;
-    return header;
-}
-
-}  // namespace
 
 PictureHeader ReadPictureHeader(ByteSource& source, const PictureBudget& budget)
 {
-    std::uint8_t magic[4] = {};
-    const std::size_t got = source.ReadAt(0, magic, sizeof magic);
-    PictureFormat format = PictureFormat::Unknown;
-    if (got >= 2 && magic[0] == 0xFF && magic[1] == 0xD8)
-        format = PictureFormat::Jpeg;
-    else if (got >= 2 && magic[0] == 'B' && magic[1] == 'M')
-        format = PictureFormat::Bmp;
-    else if (got >= 4 && std::memcmp(magic, "GIF8", 4) == 0)
-        format = PictureFormat::Gif;
+    std::uint8_t start[kRecogniseBytes] = {};
+    const std::size_t got = source.ReadAt(0, start, sizeof start);
+    const FormatLoader* loader = LoaderRecognising(start, got);
+    if (!loader)
+        return {};
     PictureHeader header;
     // A file too long to be a picture is not read past its kind.
     const std::uint64_t length = source.Size();
-    if (length == ByteSource::kUnknownSize || length <= budget.fileBytes) {
-        switch (format) {
-        case PictureFormat::Jpeg: header = ReadJpeg(source, budget); break;
-        case PictureFormat::Bmp: header = ReadBmp(source); break;
-        case PictureFormat::Gif: header = ReadGif(source, budget); break;
-        default: break;
-        }
-    }
+    if (length == ByteSource::kUnknownSize || length <= budget.fileBytes)
+        header = loader->ReadHeader(source, budget);
     // A file that starts as one of these and breaks off keeps its format,
     // unusable: no other reader is asked to make sense of it.
-    header.format = format;
+    header.format = loader->Format();
     return header;
 }
 

@@ -184,8 +184,19 @@ struct PictureBudget {
     std::uint64_t arithmeticBytes = std::uint64_t{64} << 20;
 };
 
-// Reads the header of a JPEG, BMP or GIF, deciding the format by the first
-// bytes; Unknown for any other content. A header that is cut off or makes
+// Bytes of a picture in the screen's format, 32 bits a pixel.
+std::uint64_t PictureBytes(std::int64_t width, std::int64_t height);
+
+// An unusable header that says why: what a loader gives for a file that
+// ends before its first pixel or keeps too much before it.
+PictureHeader FaultyHeader(HeaderFault fault);
+
+// Whether the file's last `count` bytes (at most 64) are `bytes`.
+bool EndsWith(ByteSource& file, const std::uint8_t* bytes, std::size_t count);
+
+// Reads the header of a picture in any format a loader knows
+// (format_loader.h), deciding the format by the first bytes; Unknown for
+// any other content. A header that is cut off or makes
 // no sense (no size, a size of zero) keeps its format and is not Usable().
 // For a JPEG decoded in several scans whose size and memory keep `budget`,
 // the scans are counted in a walk through the file (a plain read of it,

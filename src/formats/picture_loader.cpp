@@ -1,18 +1,16 @@
 #include "formats/picture_loader.h"
 
 #include <QImageReader>
-#include <QTransform>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 
-#include "formats/bmp_decoder.h"
 #include "formats/decode_budget.h"
-#include "formats/gif_first_frame.h"
-#include "formats/jpeg_stream.h"
+#include "formats/format_loader.h"
 #include "formats/picture_header.h"
 #include "formats/png_stream.h"
+#include "formats/toolkit_reading.h"
 #include "platform/canvas.h"
 #include "platform/picture_file.h"
 #include "platform/program_folder.h"
@@ -21,82 +19,6 @@
 namespace marlowen {
 
 namespace {
-
-class DeviceByteSource final : public ByteSource {
-public:
-    explicit DeviceByteSource(QIODevice& device) : device_(device) {}
-    std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override
-    {
-        if (offset > static_cast<std::uint64_t>(INT64_MAX) || !device_.seek(static_cast<qint64>(offset)))
-            return 0;
-        const qint64 got = device_.read(static_cast<char*>(buffer), static_cast<qint64>(count));
-        return got > 0 ? static_cast<std::size_t>(got) : 0;
-    }
-    std::uint64_t Size() override
-    {
-        const qint64 size = device_.size();
-        return size >= 0 ? static_cast<std::uint64_t>(size) : kUnknownSize;
-    }
-
-private:
-    QIODevice& device_;
-};
-
-// A picture file as the toolkit's decoder is given it by one of the
-// program's streams (JpegDecoderStream, PngDecoderStream): without its
-// metadata, and ending where the picture can end. Read from the start, once.
-template <class Stream>
-class StreamDevice final : public QIODevice {
-public:
-    template <class... Args>
-    explicit StreamDevice(QIODevice& file, const Args&... args) : source_(file), stream_(source_, args...)
-    {
-        open(QIODevice::ReadOnly);
-    }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char* data, qint64 max) override
-    {
-        if (max <= 0)
-            return 0;
-        const std::size_t got = stream_.Read(reinterpret_cast<std::uint8_t*>(data), static_cast<std::size_t>(max));
-        return got > 0 ? static_cast<qint64>(got) : -1;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    DeviceByteSource source_;
-    Stream stream_;
-};
-
-// The picture turned upright as an EXIF orientation (1 to 8) says.
-QImage Upright(const QImage& img, int orientation)
-{
-    switch (orientation) {
-    case 2: return img.mirrored(true, false);
-    case 3: return img.mirrored(true, true);
-    case 4: return img.mirrored(false, true);
-    case 5: return img.transformed(QTransform().rotate(90)).mirrored(true, false);
-    case 6: return img.transformed(QTransform().rotate(90));
-    case 7: return img.transformed(QTransform().rotate(90)).mirrored(false, true);
-    case 8: return img.transformed(QTransform().rotate(270));
-    default: return img;
-    }
-}
-
-// The smallest size a JPEG decoder gives straight from the DCT (1/1, 1/2,
-// 1/4 or 1/8 of each side, rounded up) that still covers `want`.
-QSize DctSize(QSize stored, QSize want)
-{
-    QSize best = stored;
-    for (int denom : {2, 4, 8}) {
-        const QSize s((stored.width() + denom - 1) / denom, (stored.height() + denom - 1) / denom);
-        if (s.width() >= want.width() && s.height() >= want.height())
-            best = s;
-    }
-    return best;
-}
 
 QImage Shrunk(QImage img, QSize size)
 {
@@ -130,13 +52,12 @@ private:
     // The size the decoder gives for a picture asked for at `size`.
     QSize Decoded(QSize size) const;
     QImage Decode(QSize size, bool exact);
-    QImage ReadBmp(QSize size);
-    QImage ReadJpeg(QSize size, bool exact);
     QImage ReadWithToolkit(QSize size, bool exact);
 
     std::string path_;
     QFile file_;
     PictureHeader header_;
+    const FormatLoader* loader_ = nullptr;  // null for formats only the toolkit knows
     PictureBudget budget_ = DefaultPictureBudget();
     std::unique_ptr<QIODevice> filtered_;   // what reader_ reads, when not the file
     std::unique_ptr<QImageReader> reader_;  // formats the program has no reader of
@@ -217,10 +138,11 @@ bool PictureFile::Open(const std::string& path)
         return Fail(K::OverBudget, L::FileLength, static_cast<std::uint64_t>(file_.size()));
     DeviceByteSource source(file_);
     header_ = ReadPictureHeader(source, budget_);
-    if (header_.format != PictureFormat::Unknown) {
+    loader_ = LoaderOf(header_.format);
+    if (loader_) {
         // The program's own header walk knows all a page needs of these,
-        // the JPEG's orientation included: no other reader is asked.
-        sideways_ = header_.format == PictureFormat::Jpeg && header_.orientation >= 5;
+        // the orientation included: no other reader is asked.
+        sideways_ = header_.orientation >= 5;
         switch (header_.fault) {
         case HeaderFault::Ended: return Fail(K::Incomplete);
         case HeaderFault::TooMuchBeforePixels: return Fail(K::OverBudget, L::BytesBeforePixels);
@@ -258,15 +180,15 @@ QSize PictureFile::Natural() const
 
 QSize PictureFile::Decoded(QSize size) const
 {
-    if (!size.isValid() || size.isEmpty())
-        return Stored();
-    if (header_.format == PictureFormat::Bmp)
-        return size.boundedTo(Stored());
-    // The JPEG decoder, and the toolkit's readers that can, scale before the
-    // picture is turned upright.
-    if (header_.format == PictureFormat::Jpeg || (reader_ && reader_->supportsOption(QImageIOHandler::ScaledSize)))
-        return DctSize(Stored(), sideways_ ? size.transposed() : size);
-    return Stored();
+    if (loader_)
+        return loader_->DecodedSize(header_, size);
+    if (!size.isValid() || size.isEmpty() || !reader_->supportsOption(QImageIOHandler::ScaledSize))
+        return Natural();
+    // The toolkit's readers that can scale do so before the picture is
+    // turned upright; they are asked for a power-of-two scale, shrunk from
+    // there by area averaging.
+    const QSize decoded = DctSize(Stored(), sideways_ ? size.transposed() : size);
+    return sideways_ ? decoded.transposed() : decoded;
 }
 
 QImage PictureFile::Read(QSize size, bool exact)
@@ -289,63 +211,20 @@ QImage PictureFile::Decode(QSize size, bool exact)
         budget.Bytes(), DecodeMemory(header_, static_cast<std::uint64_t>(decoded.width()) * decoded.height(),
                                      static_cast<std::uint64_t>(out.width()) * out.height())));
     const QSize shrunk = exact ? size : QSize();
-    switch (header_.format) {
-    case PictureFormat::Bmp:
-        return Shrunk(ReadBmp(size), shrunk);
-    case PictureFormat::Gif: {
-        const std::unique_ptr<GifFirstFrame> first = ComposeGifFirstFrame(path_, budget_);
-        return first ? Shrunk(first->picture, shrunk) : QImage();
-    }
-    case PictureFormat::Jpeg:
-        return ReadJpeg(size, exact);
-    case PictureFormat::Other:
+    if (!loader_)
         return ReadWithToolkit(size, exact);
-    case PictureFormat::Unknown:
-        break;
-    }
-    return {};
-}
-
-QImage PictureFile::ReadBmp(QSize size)
-{
-    DeviceByteSource source(file_);
-    BmpLayout layout;
-    if (!ReadBmpLayout(source, layout) || layout.width != header_.width || layout.height != header_.height)
+    const QImage img = loader_->Decode(file_, path_, header_, size, budget_);
+    // A decoder that gives other than what its header promised is not
+    // believed.
+    if (img.isNull() || img.size() != decoded)
         return {};
-    // Shrunk row by row as it is read: only the picture asked for is held.
-    QImage img(Decoded(size), QImage::Format_RGB32);
-    if (img.isNull())
-        return {};
-    DecodeBmpShrunk(source, layout, img.width(), img.height(), reinterpret_cast<std::uint32_t*>(img.bits()));
-    return img;
-}
-
-// The toolkit's JPEG decoder reads the file through JpegDecoderStream, and
-// the picture is turned upright here, as the header walk read its
-// orientation: the decoder sees no metadata at all.
-QImage PictureFile::ReadJpeg(QSize size, bool exact)
-{
-    if (!file_.seek(0))
-        return {};
-    StreamDevice<JpegDecoderStream> device(file_, header_.decoderReadBytes);
-    QImageReader reader(&device, "jpeg");
-    reader.setAutoTransform(false);
-    // The decoder must decode what the budget was checked against.
-    if (reader.size() != Stored())
-        return {};
-    if (size.isValid() && !size.isEmpty()) {
-        const QSize decode = Decoded(size);
-        if (decode != Stored())
-            reader.setScaledSize(decode);
-    }
-    const QImage img = reader.read();
-    return img.isNull() ? QImage() : Shrunk(Upright(img, header_.orientation), exact ? size : QSize());
+    return Shrunk(img, shrunk);
 }
 
 QImage PictureFile::ReadWithToolkit(QSize size, bool exact)
 {
     if (size.isValid() && !size.isEmpty() && reader_->supportsOption(QImageIOHandler::ScaledSize)) {
-        const QSize decode = Decoded(size);
+        const QSize decode = DctSize(Stored(), sideways_ ? size.transposed() : size);
         if (decode != Stored())
             reader_->setScaledSize(decode);
     }

@@ -24,6 +24,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "formats/format_loader.h"
 #include "formats/picture_header.h"
 #include "formats/picture_loader.h"
 
@@ -455,13 +456,8 @@ QByteArray PngOf(const QImage& img)
 
 const char* MimeOf(const std::string& path)
 {
-    switch (ReadPictureHeader(path).format) {
-    case PictureFormat::Jpeg: return "image/jpeg";
-    case PictureFormat::Bmp: return "image/bmp";
-    case PictureFormat::Gif: return "image/gif";
-    default: break;
-    }
-    return nullptr;
+    const FormatLoader* loader = LoaderOf(ReadPictureHeader(path).format);
+    return loader ? loader->MediaType().data() : nullptr;
 }
 
 }  // namespace

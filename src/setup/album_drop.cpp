@@ -120,7 +120,7 @@ int AddDroppedPictures(AlbumListBox& list, const std::vector<DroppedPicture>& pi
     for (const DroppedPicture& picture : pictures) {
         if (list.ListCount() >= kMaxAddedEntries)
             break;
-        if (!IsImageComplete(picture.folder + picture.name))
+        if (!IsPictureComplete(picture.folder + picture.name))
             continue;
         if (list.AddItem(picture.name, picture.folder))
             ++added;

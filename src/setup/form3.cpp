@@ -316,7 +316,7 @@ void Form3::AddFiles(bool onlySelected)
         if (List1->ListCount() >= kMaxAddedEntries)
             break;
         const std::string name = File1->List(i);
-        if (!IsImageComplete(folder + name))
+        if (!IsPictureComplete(folder + name))
             continue;
         if (onlySelected)
             File1->SetSelected(i, false);

@@ -82,7 +82,7 @@ int VerbCreate(const VerbArgs& args, std::ostream&, std::ostream& err)
             continue;
         }
         const std::filesystem::path file = std::filesystem::absolute(args[i]);
-        if (!IsImageComplete(file.string())) {
+        if (!IsPictureComplete(file.string())) {
             err << "marlowen-tool: skipped, not a complete image: " << args[i] << "\n";
             continue;
         }
@@ -127,7 +127,7 @@ int VerbCheck(const VerbArgs& args, std::ostream& out, std::ostream& err)
         return 2;
     }
     for (const std::string& file : args) {
-        const char* answer = !IsAlbumType(file) ? "unsupported " : IsImageComplete(file) ? "complete " : "incomplete ";
+        const char* answer = !IsAlbumType(file) ? "unsupported " : IsPictureComplete(file) ? "complete " : "incomplete ";
         out << answer << file << "\n";
     }
     return 0;

@@ -105,7 +105,7 @@ TEST_F(HostileFiles, TheCompletenessCheckAndTheGifReaderRefuseThemAtOnce)
 {
     for (const std::string& name : Hostile()) {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(AtOnce([&] { return IsImageComplete(name); }, "the completeness check"));
+        EXPECT_FALSE(AtOnce([&] { return IsPictureComplete(name); }, "the completeness check"));
         cGifReader reader;
         EXPECT_FALSE(AtOnce([&] { return reader.Init(name); }, "the GIF reader"));
         EXPECT_FALSE(reader.IsFileOpen());

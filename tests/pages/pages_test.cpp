@@ -37,7 +37,7 @@ private:
     fs::path path_;
 };
 
-TEST(IsImageComplete, DecidesByEndingAndLastTwoBytes)
+TEST(IsPictureComplete, DecidesByEndingAndLastBytes)
 {
     TempDir dir;
     const std::string gifTail("GIF89a...\x00\x3b", 11);
@@ -53,7 +53,10 @@ TEST(IsImageComplete, DecidesByEndingAndLastTwoBytes)
         {"e.jpg", std::string("\xff\xd8....\xff\xd9", 8), true},
         {"f.JPG", std::string("\xff\xd8....\xff\xd9", 8), true},
         {"g.jpg", std::string("\xff\xd8....\xff", 7), false},  // cut short
-        {"h.jpeg", std::string("\xff\xd8....\xff\xd9", 8), false},
+        {"h.jpeg", std::string("\xff\xd8....\xff\xd9", 8), true},
+        {"h2.JPE", std::string("\xff\xd8....\xff\xd9", 8), true},
+        {"h3.jfif", std::string("\xff\xd8....\xff", 7), false},
+        {"h4.jpeg.txt", std::string("\xff\xd8....\xff\xd9", 8), false},
         {"i.bmp", "BM broken", true},
         {"j.BmP", "xx", true},
         {"k.err", "anything", true},
@@ -63,16 +66,16 @@ TEST(IsImageComplete, DecidesByEndingAndLastTwoBytes)
         {"n.gif", "", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(IsImageComplete(dir.File(c.name, c.bytes)), c.complete) << c.name;
+        EXPECT_EQ(IsPictureComplete(dir.File(c.name, c.bytes)), c.complete) << c.name;
 }
 
-TEST(IsImageComplete, UnreadableFilesAnswerFalse)
+TEST(IsPictureComplete, UnreadableFilesAnswerFalse)
 {
     TempDir dir;
-    EXPECT_FALSE(IsImageComplete(dir.Path("missing.bmp")));
+    EXPECT_FALSE(IsPictureComplete(dir.Path("missing.bmp")));
     fs::create_directories(dir.Path("folder.jpg"));
-    EXPECT_FALSE(IsImageComplete(dir.Path("folder.jpg")));
-    EXPECT_FALSE(IsImageComplete(""));
+    EXPECT_FALSE(IsPictureComplete(dir.Path("folder.jpg")));
+    EXPECT_FALSE(IsPictureComplete(""));
 }
 
 TEST(FitPicture, KeepsAspectCentredWithTheLargerRatio)
