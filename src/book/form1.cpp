@@ -360,15 +360,25 @@ void Form1::StartupWork()
     s.StartAlbum = StartAlbumPath(app_);
 
     if (!s.StartAlbum.empty()) {
-        std::error_code ec;
-        if (std::filesystem::is_directory(s.StartAlbum, ec)) {
+        const StartName start = LookAtStartName(s.StartAlbum);
+        if (!start.problem.empty())
+            TellStartName(s.StartAlbum, start.problem);
+        FolderBook* walk = nullptr;
+        if (start.kind == StartName::Kind::Folder) {
             // A folder is a book of its pictures; the book shows its first
             // spread once they are found, and waits with the busy cursor.
-            auto* walk = new FolderBook(app_, *setups_, s.StartAlbum, this);
-            setCursor(Qt::BusyCursor);
-            connect(walk, &FolderBook::Finished, this, [this] { unsetCursor(); });
+            walk = new FolderBook(app_, *setups_, s.StartAlbum, this);
+        } else if (start.kind == StartName::Kind::Picture) {
+            // A picture is shown in the book of its folder; one that cannot
+            // be leaves the book as without an album.
+            if (start.problem.empty())
+                walk = FolderBook::AtPicture(app_, *setups_, s.StartAlbum, this);
         } else {
             OpenStartAlbum(s.StartAlbum);
+        }
+        if (walk) {
+            setCursor(Qt::BusyCursor);
+            connect(walk, &FolderBook::Finished, this, [this] { unsetCursor(); });
         }
     } else {
         Label2_Click();
@@ -390,6 +400,7 @@ void Form1::OpenStartAlbum(const std::string& path)
         setups_->Command3_Click();
     if (failure.empty())
         return;
+    TellStartName(path, failure);
     // Told over the book once the start-up work has given it the keyboard;
     // once read, the keyboard is the book's again.
     QTimer::singleShot(0, this, [this, path, failure] {
@@ -401,19 +412,46 @@ void Form1::OpenStartAlbum(const std::string& path)
     });
 }
 
+void Form1::TellStartName(const std::string& path, const std::string& reason)
+{
+    // Only a name the user gave; the remembered album is told by its box.
+    if (app_.arguments.empty() || startNameTold_)
+        return;
+    startNameTold_ = true;
+    TellNotOpened(path, reason);
+}
+
 void Form1::PrepareStartSpread()
 {
     if (isVisible() || startupQueued_)
         return;
     const std::string path = StartAlbumPath(app_);
-    std::error_code ec;
-    if (path.empty() || !std::filesystem::is_regular_file(path, ec))
+    if (path.empty())
         return;
+    // A name that cannot be opened is told at once, not only once the
+    // splash has gone.
+    const StartName start = LookAtStartName(path);
+    if (!start.problem.empty()) {
+        TellStartName(path, start.problem);
+        return;
+    }
+    if (start.kind == StartName::Kind::Folder)
+        return;
+    // A picture's book is found once the book shows; the picture itself
+    // is on its spread whatever the others are.
+    if (start.kind == StartName::Kind::Picture) {
+        app_.pages.Prefetch({path}, turn_->CurrentPageLook());
+        app_.viewerPictures.Prepare({path}, ViewerScreenOf(this));
+        return;
+    }
     // Read on its own: the start-up work reads the file again as it opens
     // it, so what shows is the album as it is then.
     Album album;
-    if (ReadAlbumFile(path, album) != AlbumFileError::None)
+    int reason = 0;
+    if (const AlbumFileError e = ReadAlbumFile(path, album, &reason); e != AlbumFileError::None) {
+        TellStartName(path, DescribeAlbumFileError(e, reason));
         return;
+    }
     // "Ok" on an album just opened shows entries 0 and 1, or the spread
     // it was left at; the left page is drawn first.
     const int kept = memory_->KeptSpread(path);

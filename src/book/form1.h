@@ -144,6 +144,9 @@ private:
     // Opens the album the start-up work names, telling the user once why
     // it cannot be opened.
     void OpenStartAlbum(const std::string& path);
+    // Tells on standard error, once, why the name given on the command
+    // line is not opened.
+    void TellStartName(const std::string& path, const std::string& reason);
     void Text1_GotFocus();
     // Before the spread of an album just opened is drawn: the spread it
     // was left at, when one is kept, in place of its first.
@@ -157,6 +160,7 @@ private:
     QTimer* noteTimer_ = nullptr;
     bool startupQueued_ = false;
     bool startupDone_ = false;
+    bool startNameTold_ = false;
     bool spreadShown_ = false;
     int counterIndex_ = 0;  // the index the counter shows
     int wheelRest_ = 0;     // wheel steps not yet making a whole notch

@@ -1,7 +1,10 @@
 // Marlowen: a photo album floating on the desktop as an open book.
 
 #include <QApplication>
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "book/form1.h"
 #include "state/program.h"
@@ -10,6 +13,23 @@
 
 int main(int argc, char* argv[])
 {
+    // Help, the version and wrong usage are answered before any window is
+    // made, without a display.
+    const marlowen::CommandLine line = marlowen::ReadCommandLine(std::vector<std::string>(argv, argv + argc));
+    switch (line.action) {
+    case marlowen::CommandLine::Action::Help:
+        std::fputs(marlowen::UsageText().c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    case marlowen::CommandLine::Action::Version:
+        std::fputs(marlowen::VersionText().c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    case marlowen::CommandLine::Action::WrongUsage:
+        std::fprintf(stderr, "marlowen: %s\n%s", line.problem.c_str(), marlowen::UsageText().c_str());
+        return 2;
+    case marlowen::CommandLine::Action::Run:
+        break;
+    }
+
     marlowen::GiveBigBuffersBack();
     // The book places and shapes its own windows, which Wayland does not
     // allow: unless the user chose a platform, run on X11 (XWayland there).
@@ -17,7 +37,14 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
 #endif
-    QApplication qapp(argc, argv);
+    // The toolkit sees only its own options: a name is never taken for one.
+    std::vector<std::string> toolkitArguments = line.toolkitArguments;
+    std::vector<char*> toolkitArgv;
+    for (std::string& arg : toolkitArguments)
+        toolkitArgv.push_back(arg.data());
+    toolkitArgv.push_back(nullptr);
+    int toolkitArgc = static_cast<int>(toolkitArguments.size());
+    QApplication qapp(toolkitArgc, toolkitArgv.data());
     QApplication::setApplicationName("Marlowen");
     QApplication::setOrganizationName("Brisvane");
     // The launcher's name, so that the desktop matches the windows to it.
@@ -30,8 +57,7 @@ int main(int argc, char* argv[])
     marlowen::Form1 form1(app);
     // Its size, place, settings and each album's spread, as last left.
     form1.RememberBetweenRuns();
-    for (const QString& arg : QApplication::arguments().mid(1))
-        app.arguments.push_back(arg.toStdString());
+    app.arguments = line.names;
 
     // The splash shows the book when it closes; if another application is
     // brought to the front first it ends the program instead. Meanwhile the

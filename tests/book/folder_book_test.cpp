@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCloseEvent>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <condition_variable>
@@ -11,7 +12,12 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include "../pages/file_change.h"
 #include "../support/program_fixture.h"
@@ -103,6 +109,11 @@ TEST(FolderBook, OpensTheFoldersPicturesInTheScannersOrder)
         WriteBytes(root / "empty.bmp", "");             // not larger than the minimum of 0
         WriteBytes(root / "cut.jpg", "\xFF\xD8 cut");  // no end-of-image marker
         WriteBytes(root / "notes.txt", "not a picture");
+        // The other formats come after the scanner's types, by name without
+        // regard to case, a folder's own before its subfolders'.
+        WritePicture(root / "sunset.jpeg", qRgb(200, 200, 30), "JPG");
+        WritePicture(root / "Aerial.JFIF", qRgb(30, 200, 200), "JPG");
+        WritePicture(root / "Holiday" / "a-scan.jpe", qRgb(200, 30, 200), "JPG");
         fs::create_directory_symlink(root, root / "loop");  // not followed
         const std::vector<std::string> before = Listing(root);
         const std::vector<std::string> albumsBefore = Listing(AlbumsFolder());
@@ -119,15 +130,16 @@ TEST(FolderBook, OpensTheFoldersPicturesInTheScannersOrder)
         const std::string holiday = root.string() + "/Holiday/";
         // The trailing empty entry is the one every shown album gets.
         EXPECT_EQ(Names(f), (std::vector<std::string>{"zebra.bmp", "apple.bmp", "cover.jpg", "beach.JPG",
-                                                      "anim.gif", ""}))
+                                                      "anim.gif", "Aerial.JFIF", "sunset.jpeg", "a-scan.jpe",
+                                                      ""}))
             << argument;
-        const std::vector<std::string> folders = {at, holiday, at, holiday, at};
-        for (int i = 0; i < 5; ++i)
+        const std::vector<std::string> folders = {at, holiday, at, holiday, at, at, at, holiday};
+        for (int i = 0; i < 8; ++i)
             EXPECT_EQ(f.app.state.album.EntryFolders(i), folders[static_cast<size_t>(i)]) << argument << " " << i;
 
         // The first spread, as after opening an album.
         EXPECT_EQ(f.app.state.CurrentIndex, 1);
-        EXPECT_EQ(f.Counter(), "1/5");
+        EXPECT_EQ(f.Counter(), "1/8");
         EXPECT_EQ(f.LeftPageCentre(), testing::EntryColor(0));
         EXPECT_EQ(f.RightPageCentre(), testing::EntryColor(1));
         EXPECT_FALSE(f.setupsShownModally);
@@ -137,6 +149,197 @@ TEST(FolderBook, OpensTheFoldersPicturesInTheScannersOrder)
         EXPECT_EQ(ReadLastAlbum(), kRemembered);
         EXPECT_EQ(Listing(root), before);
         EXPECT_EQ(Listing(AlbumsFolder()), albumsBefore);
+    }
+}
+
+// Whether two colours differ by at most `tolerance` in each channel (a
+// JPEG or WebP of a flat colour comes back close to it, not exactly).
+bool Near(QRgb a, QRgb b, int tolerance = 10)
+{
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+TEST(FolderBook, APictureOpensTheBookOfItsFolderAtTheSpreadThatShowsIt)
+{
+    // What a phone's camera folder and a downloads folder hold, in the
+    // order of the book: BMP, JPG, GIF as the scanner takes them, then
+    // the other formats by name, without regard to case.
+    struct Picture {
+        const char* name;
+        QRgb colour;
+        const char* format;
+    };
+    const std::vector<Picture> pictures = {
+        {"A.bmp", qRgb(220, 30, 30), "BMP"},      {"b.bmp", qRgb(30, 30, 220), "BMP"},
+        {"IMG_0003.JPG", qRgb(30, 180, 30), "JPG"}, {"e.jpeg", qRgb(230, 140, 20), "JPG"},
+        {"f.jfif", qRgb(140, 30, 160), "JPG"},    {"Zoo.JPE", qRgb(20, 190, 190), "JPG"},
+    };
+    struct Case {
+        const char* named;
+        int currentIndex;  // the spread's right page
+        const char* counter;
+    };
+    const std::vector<Case> cases = {
+        {"A.bmp", 1, "1/6"},         // the first: on the left of the first spread
+        {"b.bmp", 2, "2/6"},         // odd: on the left page
+        {"IMG_0003.JPG", 2, "2/6"},  // even: on the right page
+        {"e.jpeg", 4, "4/6"},        // a format the scanner does not take
+        {"f.jfif", 4, "4/6"},
+        {"Zoo.JPE", 6, "6/6"},       // the last, odd: the right page is past the end
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        ProgramFixture f;
+        const fs::path root = f.scratch.Path("Camera");
+        for (const Picture& p : pictures)
+            WritePicture(root / p.name, p.colour, p.format);
+        // Not in the book: a subfolder's picture, a picture cut short, no
+        // picture at all.
+        WritePicture(root / "Edited" / "0.bmp", qRgb(1, 2, 3), "BMP");
+        WriteBytes(root / "cut.jpg", "\xFF\xD8 cut");
+        WriteBytes(root / "notes.txt", "not a picture");
+
+        WriteLastAlbum(kRemembered);
+        f.app.arguments = {(root / c.named).string()};
+        f.StartBook();
+        FolderBook* walk = WalkOf(f);
+        ASSERT_NE(walk, nullptr);
+        ASSERT_TRUE(WaitFor([walk] { return !walk->Walking(); }, 30000));
+        QCoreApplication::processEvents();
+
+        std::vector<std::string> names;
+        for (const Picture& p : pictures)
+            names.push_back(p.name);
+        names.push_back("");
+        EXPECT_EQ(Names(f), names);
+        EXPECT_EQ(f.app.state.CurrentIndex, c.currentIndex);
+        EXPECT_EQ(f.Counter(), c.counter);
+        const int left = c.currentIndex - 1, right = c.currentIndex;
+        EXPECT_TRUE(Near(f.LeftPageCentre(), pictures[static_cast<size_t>(left)].colour))
+            << std::hex << f.LeftPageCentre();
+        if (right < static_cast<int>(pictures.size())) {
+            EXPECT_TRUE(Near(f.RightPageCentre(), pictures[static_cast<size_t>(right)].colour))
+                << std::hex << f.RightPageCentre();
+        }
+        EXPECT_EQ(ReadLastAlbum(), kRemembered);
+        EXPECT_FALSE(f.setupsShownModally);
+    }
+}
+
+TEST(FolderBook, APictureAloneInItsFolderIsShownNamedFromAnywhere)
+{
+    for (const bool relative : {false, true}) {
+        SCOPED_TRACE(relative ? "relative" : "absolute");
+        ProgramFixture f;
+        const fs::path root = f.scratch.Path("Downloads");
+        WritePicture(root / "only.jpeg", qRgb(20, 190, 190), "JPG");
+        f.app.arguments = {(root / "only.jpeg").string()};
+        if (relative) {
+            // As typed in a terminal in the picture's folder.
+            fs::current_path(root);
+            f.app.arguments = {"only.jpeg"};
+        }
+        f.StartBook();
+        fs::current_path("/");
+        FolderBook* walk = WalkOf(f);
+        ASSERT_NE(walk, nullptr);
+        ASSERT_TRUE(WaitFor([walk] { return !walk->Walking(); }, 30000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Names(f), (std::vector<std::string>{"only.jpeg", ""}));
+        EXPECT_EQ(f.app.state.album.EntryFolders(0), root.string() + "/");
+        EXPECT_EQ(f.Counter(), "1/1");
+        EXPECT_TRUE(Near(f.LeftPageCentre(), qRgb(20, 190, 190))) << std::hex << f.LeftPageCentre();
+    }
+}
+
+// Standard error, while it lives, goes to a file of its own.
+class StderrCapture {
+public:
+    explicit StderrCapture(const std::string& file) : file_(file)
+    {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~StderrCapture() { Restore(); }
+    void Restore()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    // The lines the program wrote that start with "marlowen: ".
+    std::vector<std::string> ProgramLines()
+    {
+        Restore();
+        std::ifstream in(file_);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("marlowen: ", 0) == 0)
+                lines.push_back(line);
+        }
+        return lines;
+    }
+
+private:
+    std::string file_;
+    int saved_ = -1;
+};
+
+TEST(FolderBook, ANamedAlbumFolderOrPictureThatCannotBeOpenedIsToldOnceAndTheAlbumBoxStays)
+{
+    enum class From { Argument, Remembered };
+    struct Case {
+        const char* what;
+        From from;
+        const char* file;  // in the scratch folder
+        std::string bytes;  // written unless empty
+        const char* reason;  // the line's, empty for no line
+        bool box;            // the album's message box shows
+    };
+    const std::vector<Case> cases = {
+        {"named album that does not exist", From::Argument, "gone.alb", "", "not found", true},
+        {"named album that is damaged", From::Argument, "bad.alb", std::string(5000, '\xFF'),
+         "cannot read the album: it is damaged or not an album", true},
+        {"remembered album that does not exist", From::Remembered, "gone.alb", "", "", true},
+        {"named picture that does not exist", From::Argument, "IMG_2041.jpeg", "", "not found", false},
+        {"named picture cut short", From::Argument, "cut.jpg", "\xFF\xD8\xFF\xE0 cut",
+         "not a complete picture: the file ends before its picture does", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramFixture f;
+        const std::string path = f.scratch.Path(c.file);
+        if (!c.bytes.empty())
+            WriteBytes(path, c.bytes);
+        if (c.from == From::Argument)
+            f.app.arguments = {path};
+        else
+            WriteLastAlbum(path);
+        StderrCapture capture(f.scratch.Path("stderr.txt"));
+        // As at a real start: prepared while the splash shows, then opened.
+        f.form1->PrepareStartSpread();
+        f.StartBook();
+        QCoreApplication::processEvents();
+        const std::vector<std::string> lines = capture.ProgramLines();
+        if (*c.reason) {
+            EXPECT_EQ(lines, std::vector<std::string>{"marlowen: " + path + ": " + c.reason});
+        } else {
+            EXPECT_EQ(lines, std::vector<std::string>{});
+        }
+        EXPECT_EQ(f.form1->findChildren<QMessageBox*>("openFailure").size(), c.box ? 1 : 0);
+        // The book opens as without an album.
+        EXPECT_EQ(f.Counter(), "");
+        EXPECT_EQ(f.LeftPageCentre(), kBlankPage);
+        EXPECT_EQ(f.RightPageCentre(), kBlankPage);
+        EXPECT_EQ(WalkOf(f), nullptr);
+        EXPECT_FALSE(f.setupsShownModally);
     }
 }
 

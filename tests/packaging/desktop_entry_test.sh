@@ -11,10 +11,11 @@ out=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $out"
 [ "$(desktop_key "$entry" Terminal)" = "false" ] || fail "asks for a terminal"
 
 # The album type it opens is the one the MIME package declares; folders
-# open as books too.
+# open as books too, and pictures as the books of their folders.
 declared=$(sed -n 's/.*<mime-type type="\([^"]*\)".*/\1/p' "$PACKAGING/marlowen-album.xml")
-[ "$(desktop_key "$entry" MimeType)" = "$declared;inode/directory;" ] ||
-    fail "MimeType '$(desktop_key "$entry" MimeType)', declared '$declared' and folders"
+pictures="image/jpeg;image/png;image/webp;image/heif;image/heic;image/avif;image/gif;image/bmp;"
+[ "$(desktop_key "$entry" MimeType)" = "$declared;inode/directory;$pictures" ] ||
+    fail "MimeType '$(desktop_key "$entry" MimeType)', declared '$declared', folders and pictures"
 
 # The package test checks that the icon of this name is installed.
 [ "$(desktop_key "$entry" Icon)" = "marlowen" ] || fail "Icon is '$(desktop_key "$entry" Icon)'"

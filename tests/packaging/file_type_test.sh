@@ -60,4 +60,37 @@ folders=$(gio mime inode/directory)
     fail "the desktop's folder handler is no longer the default: $folders"
 [[ "$(sed -n '/Recommended applications:/,$p' <<<"$folders")" == *"net.brisvane.marlowen.desktop"* ]] ||
     fail "folders do not offer Marlowen: $folders"
+
+# Pictures: a file manager's "Open With" offers Marlowen for the pictures
+# people have, found by their names as a file manager finds them, and the
+# image viewer the desktop chose stays their default.
+cat >"$data/applications/org.example.Viewer.desktop" <<'ENTRY'
+[Desktop Entry]
+Type=Application
+Name=Viewer
+Exec=marlowen %U
+MimeType=image/jpeg;image/png;image/webp;image/heif;image/avif;image/gif;image/bmp;
+ENTRY
+update-desktop-database "$data/applications"
+printf 'image/%s=org.example.Viewer.desktop;\n' jpeg png webp heif avif gif bmp |
+    sed '1i [Default Applications]' >"$XDG_CONFIG_HOME/mimeapps.list"
+printf 'inode/directory=org.example.Files.desktop;\n' >>"$XDG_CONFIG_HOME/mimeapps.list"
+mkdir -p "$scratch/Camera"
+# The first bytes of each format, so that a look at the contents agrees.
+jpeg='\xff\xd8\xff\xe0\x00\x10JFIF\x00'
+for picture in "IMG_2041.jpg:$jpeg" "IMG_2042.JPEG:$jpeg" "scan.jpe:$jpeg" "old.jfif:$jpeg" \
+    'Screenshot.png:\x89PNG\r\n\x1a\n' 'download.webp:RIFF\x10\x00\x00\x00WEBPVP8 ' \
+    'IMG_2043.heic:\x00\x00\x00\x18ftypheic' 'IMG_2044.HEIF:\x00\x00\x00\x18ftypmif1' \
+    'photo.avif:\x00\x00\x00\x1cftypavif' 'anim.gif:GIF89a' 'old.bmp:BM'; do
+    name=${picture%%:*}
+    printf "${picture#*:}" >"$scratch/Camera/$name"
+    type=$(gio info -a standard::content-type "$scratch/Camera/$name" | sed -n 's/.*standard::content-type: //p')
+    [[ ";$(desktop_key "$PACKAGING/net.brisvane.marlowen.desktop" MimeType)" == *";$type;"* ]] ||
+        fail "$name is seen as '$type', which the launcher does not name"
+    offered=$(gio mime "$type")
+    [[ "$offered" == *"Default application for"*": org.example.Viewer.desktop"* ]] ||
+        fail "the desktop's viewer is no longer the default for $type: $offered"
+    [[ "$(sed -n '/Recommended applications:/,$p' <<<"$offered")" == *"net.brisvane.marlowen.desktop"* ]] ||
+        fail "$type does not offer Marlowen: $offered"
+done
 echo "file type: ok"

@@ -107,6 +107,17 @@ TEST(Start, TheFirstSpreadIsDecodedWhileTheSplashShowsAndNothingOfTheBookBeforeI
     EXPECT_FALSE(start.ended);
 }
 
+// Once the workers are done: `count` pages and viewer pictures were
+// prepared while the splash shows, and the book is not shown.
+void ExpectPrepared(Start& start, int count)
+{
+    QCoreApplication::processEvents();
+    start.f.app.pages.WaitForIdle();
+    EXPECT_EQ(start.f.app.pages.Size(), count);
+    EXPECT_EQ(start.f.app.viewerPictures.Size(), count);
+    EXPECT_FALSE(start.f.form1->isVisible());
+}
+
 TEST(Start, NoAlbumToOpenPreparesNothing)
 {
     ScratchFolder writer;
@@ -114,19 +125,24 @@ TEST(Start, NoAlbumToOpenPreparesNothing)
     std::filesystem::create_directories(folder);
     const std::string damaged = writer.Path("damaged.alb");
     std::ofstream(damaged) << "not an album";
-    const std::string notAlbum = writer.Path("picture.bmp");
-    QImage img(40, 30, QImage::Format_RGB32);
-    img.fill(qRgb(9, 9, 9));
-    img.save(QString::fromStdString(notAlbum));
-    for (const std::string& album : {writer.Path("missing.alb"), folder, damaged, notAlbum}) {
+    const std::string cut = writer.Path("cut.jpg");
+    std::ofstream(cut) << "\xFF\xD8 cut short";
+    for (const std::string& album : {writer.Path("missing.alb"), folder, damaged, cut}) {
         SCOPED_TRACE(album);
         Start start(writer, album);
-        QCoreApplication::processEvents();
-        start.f.app.pages.WaitForIdle();
-        EXPECT_EQ(start.f.app.pages.Size(), 0);
-        EXPECT_EQ(start.f.app.viewerPictures.Size(), 0);
-        EXPECT_FALSE(start.f.form1->isVisible());
+        ExpectPrepared(start, 0);
     }
+}
+
+TEST(Start, APictureNamedAtStartIsPreparedForItsSpreadAndTheViewer)
+{
+    ScratchFolder writer;
+    const std::string picture = writer.Path("picture.bmp");
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(qRgb(9, 9, 9));
+    ASSERT_TRUE(img.save(QString::fromStdString(picture)));
+    Start start(writer, picture);
+    ExpectPrepared(start, 1);
 }
 
 // The process's resident memory, in KiB.
