@@ -8,6 +8,8 @@
 #include "formats/format_loader.h"
 #include "formats/gif_format.h"
 #include "formats/jpeg_format.h"
+#include "formats/png_format.h"
+#include "formats/webp_format.h"
 
 namespace marlowen {
 
@@ -16,11 +18,15 @@ namespace {
 const JpegFormat kJpeg;
 const BmpFormat kBmp;
 const GifFormat kGif;
+const PngFormat kPng;
+const WebpFormat kWebp;
 
-const std::array<const FormatLoader*, 3> kLoaders = {
+const std::array<const FormatLoader*, 5> kLoaders = {
     &kJpeg,
     &kBmp,
     &kGif,
+    &kPng,
+    &kWebp,
 };
 
 bool EndsWithoutCase(std::string_view name, std::string_view ending)

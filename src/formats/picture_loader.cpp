@@ -9,7 +9,6 @@
 #include "formats/decode_budget.h"
 #include "formats/format_loader.h"
 #include "formats/picture_header.h"
-#include "formats/png_stream.h"
 #include "formats/toolkit_reading.h"
 #include "platform/canvas.h"
 #include "platform/picture_file.h"
@@ -59,7 +58,6 @@ private:
     PictureHeader header_;
     const FormatLoader* loader_ = nullptr;  // null for formats only the toolkit knows
     PictureBudget budget_ = DefaultPictureBudget();
-    std::unique_ptr<QIODevice> filtered_;   // what reader_ reads, when not the file
     std::unique_ptr<QImageReader> reader_;  // formats the program has no reader of
     bool sideways_ = false;
     PictureFailure failure_;
@@ -152,15 +150,9 @@ bool PictureFile::Open(const std::string& path)
         }
         return header_.Usable() ? KeepsBudget() : Fail(K::Damaged);
     }
+    // A format only the toolkit's readers know.
     file_.seek(0);
-    const QByteArray start = file_.peek(8);
-    if (IsPngSignature(reinterpret_cast<const std::uint8_t*>(start.constData()), static_cast<std::size_t>(start.size()))) {
-        // Read without its text chunks.
-        filtered_ = std::make_unique<StreamDevice<PngDecoderStream>>(file_, budget_);
-        reader_ = std::make_unique<QImageReader>(filtered_.get());
-    } else {
-        reader_ = std::make_unique<QImageReader>(&file_);
-    }
+    reader_ = std::make_unique<QImageReader>(&file_);
     reader_->setDecideFormatFromContent(true);
     reader_->setAutoTransform(true);
     const QSize stored = reader_->size();

@@ -1,5 +1,6 @@
 #include "formats/toolkit_reading.h"
 
+#include <QPainter>
 #include <QTransform>
 
 namespace marlowen {
@@ -41,6 +42,19 @@ QImage Upright(const QImage& img, int orientation)
     case 8: return img.transformed(QTransform().rotate(270));
     default: return img;
     }
+}
+
+QImage OnBlack(const QImage& img)
+{
+    if (!img.hasAlphaChannel())
+        return img.convertToFormat(QImage::Format_RGB32);
+    QImage out(img.size(), QImage::Format_RGB32);
+    if (out.isNull())
+        return {};
+    out.fill(Qt::black);
+    QPainter painter(&out);
+    painter.drawImage(0, 0, img);
+    return out;
 }
 
 }  // namespace marlowen

@@ -60,4 +60,8 @@ QSize DctSize(QSize stored, QSize want);
 // The picture turned upright as an EXIF orientation (1 to 8) says.
 QImage Upright(const QImage& img, int orientation);
 
+// The picture in the screen's format, its transparent parts on black, as a
+// GIF's are; null when there is no memory for it.
+QImage OnBlack(const QImage& img);
+
 }  // namespace marlowen

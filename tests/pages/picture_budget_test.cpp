@@ -115,7 +115,7 @@ TEST(PictureHeaders, BrokenOrForeignHeadersAreNotUsable)
          PictureFormat::Jpeg},
         {"GIF with an empty screen", QByteArray("GIF89a\0\0\x10\0\0\0\0", 13), PictureFormat::Gif},
         {"GIF cut after the signature", QByteArray("GIF89a"), PictureFormat::Gif},
-        {"PNG", QByteArray("\x89PNG\r\n\x1a\n", 8), PictureFormat::Unknown},
+        {"PNG cut after its signature", QByteArray("\x89PNG\r\n\x1a\n", 8), PictureFormat::Png},
         {"text", QByteArray("not a picture"), PictureFormat::Unknown},
     };
     for (const auto& c : cases) {
