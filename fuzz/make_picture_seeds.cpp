@@ -90,10 +90,10 @@ int main(int argc, char** argv)
     ok &= made("d.heic", WriteHeicSeveral(at("d.heic"), {scene, PhotoScene(16, 16, 3)}, 30));
     ok &= made("a.avif", WriteAvif(at("a.avif"), cutOut, 30));
     ok &= write(PngPromising(40000, 40000));
-    ok &= write(WebpPromising(40000, 40000));
-    for (bool avif : {false, true}) {
+    for (int kind : {0, 1, 2}) {
         std::string error;
-        const QByteArray bomb = HeifPromising(40000, 40000, avif, &error);
+        const QByteArray bomb =
+            kind == 0 ? WebpPromising(40000, 40000, &error) : HeifPromising(40000, 40000, kind == 2, &error);
         ok &= error.empty() && write(bomb);
     }
     return ok ? 0 : 1;

@@ -69,13 +69,14 @@ struct Scene {
         std::string error;
         const std::pair<const char*, QByteArray> made[] = {
             {"png", PngPromising(40000, 40000)},
-            {"webp", WebpPromising(40000, 40000)},
+            {"webp", WebpPromising(40000, 40000, &error)},
             {"heic", HeifPromising(40000, 40000, false, &error)},
             {"avif", HeifPromising(40000, 40000, true, &error)},
             {"jpeg", marlowen::bombtest::JpegBomb(40000, 40000, true)},
         };
-        Must(error);
         for (const auto& [format, bytes] : made) {
+            if (bytes.isEmpty())
+                Must(std::string("could not make the ") + format + " bomb: " + error);
             const std::string path = Path((std::string("bomb.") + format).c_str());
             if (!marlowen::phototest::WriteBytes(path, bytes))
                 Must("could not write " + path);

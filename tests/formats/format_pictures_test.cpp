@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
 #include <functional>
@@ -109,13 +110,32 @@ TEST(FormatPictures, BombsPromiseTheirSizeInFewBytes)
     const QByteArray png = PngPromising(40000, 40000);
     ASSERT_GT(png.size(), 33);
     EXPECT_EQ(png.mid(12, 12), QByteArray("IHDR\x00\x00\x9C\x40\x00\x00\x9C\x40", 12));
-    const QByteArray webp = WebpPromising(40000, 40000);
+    std::string error;
+    const QByteArray webp = WebpPromising(40000, 40000, &error);
+    ASSERT_EQ(error, "");
+    EXPECT_LT(webp.size(), 2000);
     EXPECT_EQ(webp.mid(12, 4), QByteArray("VP8X"));
+    EXPECT_EQ(webp.mid(20, 1), QByteArray("\x02"));                           // an animation
     EXPECT_EQ(webp.mid(24, 6), QByteArray("\x3F\x9C\x00\x3F\x9C\x00", 6));  // 39999 twice, little-endian
+    EXPECT_EQ(webp.mid(30, 4), QByteArray("ANIM"));
+    EXPECT_EQ(webp.mid(44, 4), QByteArray("ANMF"));
+    // The first frame at the top left, 16 x 16, for 100 ms, then its bitstream.
+    EXPECT_EQ(webp.mid(52, 16), QByteArray("\0\0\0\0\0\0\x0F\0\0\x0F\0\0\x64\0\0\0", 16));
+    EXPECT_EQ(webp.mid(68, 4), QByteArray("VP8 "));
+    // libwebp's own tool takes it for what it is.
+    phototest::ScratchDir d;
+    ASSERT_TRUE(phototest::WriteBytes(d.Path("bomb.webp"), webp));
+    QProcess webpmux;
+    webpmux.start("webpmux", {"-info", QString::fromStdString(d.Path("bomb.webp"))});
+    ASSERT_TRUE(webpmux.waitForFinished(60000)) << "webpmux is missing: install the Debian package webp";
+    const QByteArray info = webpmux.readAllStandardOutput();
+    EXPECT_EQ(webpmux.exitCode(), 0) << info.toStdString();
+    EXPECT_TRUE(info.contains("Canvas size: 40000 x 40000")) << info.toStdString();
+    EXPECT_TRUE(info.contains("Number of frames: 1")) << info.toStdString();
     // The RIFF length is the file's, as a complete WebP's is.
-    EXPECT_EQ(static_cast<unsigned char>(webp[4]) + 8, webp.size());
+    const auto byte = [&](int i) { return static_cast<qsizetype>(static_cast<unsigned char>(webp[i])); };
+    EXPECT_EQ(byte(4) | byte(5) << 8 | byte(6) << 16 | byte(7) << 24, webp.size() - 8);
     for (bool avif : {false, true}) {
-        std::string error;
         const QByteArray heif = HeifPromising(40000, 40000, avif, &error);
         ASSERT_EQ(error, "");
         EXPECT_LT(heif.size(), 8000);

@@ -401,22 +401,44 @@ QByteArray PngPromising(int w, int h)
     return QByteArray("\x89PNG\r\n\x1A\n", 8) + PngChunk("IHDR", ihdr) + PngChunk("IDAT", idat);
 }
 
-QByteArray WebpPromising(int w, int h)
+QByteArray WebpPromising(int w, int h, std::string* error)
 {
-    QByteArray vp8x;
-    vp8x += QByteArray("VP8X", 4);
+    // A real 16 x 16 lossy frame, from cwebp.
+    Scratch scratch;
+    const std::string small = scratch.Path("small.webp").toStdString();
+    std::string why = WriteWebp(small, PhotoScene(16, 16), WebpKind::Lossy, 50);
+    QByteArray frame;
+    if (why.empty()) {
+        QFile f(Q(small));
+        const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        const qsizetype at = bytes.indexOf("VP8 ");
+        if (at == 12)
+            frame = bytes.mid(at);  // the chunk, header and all, to the end
+        else
+            why = "cwebp wrote no plain lossy frame";
+    }
+    if (error)
+        *error = why;
+    if (!why.empty())
+        return {};
+    QByteArray vp8x("VP8X", 4);
     PutLittle(vp8x, 10, 4);
-    vp8x += QByteArray(4, '\0');  // no flags
+    vp8x += QByteArray("\x02\x00\x00\x00", 4);  // an animation
     PutLittle(vp8x, static_cast<std::uint32_t>(w - 1), 3);
     PutLittle(vp8x, static_cast<std::uint32_t>(h - 1), 3);
-    // A lossy key frame's header at the largest size it can say, with a
-    // few bytes of its first partition.
-    QByteArray frame("\x50\x02\x00\x9D\x01\x2A\xFF\x3F\xFF\x3F", 10);
-    frame += QByteArray(10, '\0');
-    QByteArray vp8 = QByteArray("VP8 ", 4);
-    PutLittle(vp8, static_cast<std::uint32_t>(frame.size()), 4);
-    vp8 += frame;
-    QByteArray body = QByteArray("WEBP", 4) + vp8x + vp8;
+    QByteArray anim("ANIM", 4);
+    PutLittle(anim, 6, 4);
+    anim += QByteArray(6, '\0');  // a clear background, looping for ever
+    QByteArray anmf("ANMF", 4);
+    PutLittle(anmf, static_cast<std::uint32_t>(16 + frame.size()), 4);
+    PutLittle(anmf, 0, 3);  // at the top left
+    PutLittle(anmf, 0, 3);
+    PutLittle(anmf, 15, 3);  // 16 x 16
+    PutLittle(anmf, 15, 3);
+    PutLittle(anmf, 100, 3);  // 100 ms
+    anmf += '\0';
+    anmf += frame;
+    const QByteArray body = QByteArray("WEBP", 4) + vp8x + anim + anmf;
     QByteArray riff("RIFF", 4);
     PutLittle(riff, static_cast<std::uint32_t>(body.size()), 4);
     return riff + body;

@@ -81,11 +81,11 @@ std::string WriteAvif(const std::string& path, const QImage& image, int quality 
 QImage ReferenceDecode(const std::string& path, std::string* error = nullptr);
 
 // Small files whose header promises a w x h picture and that hold next to
-// no pixels: a PNG's IHDR and a few bytes of IDAT without IEND, a WebP of
-// an extended (VP8X) header and the start of a lossy frame. w and h up to
-// 16777216.
+// no pixels: a PNG's IHDR and a few bytes of IDAT without IEND; a WebP
+// animation on a w x h canvas whose first frame is 16 x 16 (cwebp makes
+// it: empty, with `error` set, when it cannot). w and h up to 16777216.
 QByteArray PngPromising(int w, int h);
-QByteArray WebpPromising(int w, int h);
+QByteArray WebpPromising(int w, int h, std::string* error = nullptr);
 // A small real HEIC (or AVIF) whose primary picture's stored size (its
 // ispe property) is rewritten to w x h. Empty, with `error` set, when
 // heif-enc cannot make the small one.
