@@ -7,6 +7,7 @@
 #include "formats/bmp_format.h"
 #include "formats/format_loader.h"
 #include "formats/gif_format.h"
+#include "formats/heif_format.h"
 #include "formats/jpeg_format.h"
 #include "formats/png_format.h"
 #include "formats/webp_format.h"
@@ -20,13 +21,17 @@ const BmpFormat kBmp;
 const GifFormat kGif;
 const PngFormat kPng;
 const WebpFormat kWebp;
+const HeifFormat kHeif;
+const AvifFormat kAvif;
 
-const std::array<const FormatLoader*, 5> kLoaders = {
+const std::array<const FormatLoader*, 7> kLoaders = {
     &kJpeg,
     &kBmp,
     &kGif,
     &kPng,
     &kWebp,
+    &kHeif,
+    &kAvif,
 };
 
 bool EndsWithoutCase(std::string_view name, std::string_view ending)

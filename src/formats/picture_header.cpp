@@ -141,8 +141,11 @@ PictureHeader ReadPictureHeader(ByteSource& source, const PictureBudget& budget)
     if (length == ByteSource::kUnknownSize || length <= budget.fileBytes)
         header = loader->ReadHeader(source, budget);
     // A file that starts as one of these and breaks off keeps its format,
-    // unusable: no other reader is asked to make sense of it.
-    header.format = loader->Format();
+    // unusable: no other reader is asked to make sense of it. A usable
+    // header may name a sibling format its loader found inside (a HEIF
+    // whose picture is AV1-coded is an AVIF).
+    if (!header.Usable() || !LoaderOf(header.format))
+        header.format = loader->Format();
     return header;
 }
 

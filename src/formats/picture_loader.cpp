@@ -23,7 +23,9 @@ QImage Shrunk(QImage img, QSize size)
 {
     if (img.isNull())
         return {};
-    img = img.convertToFormat(QImage::Format_RGB32);
+    // Pages are opaque: what a picture leaves see-through shows black,
+    // whichever loader read it.
+    img = OnBlack(img);
     if (size.isValid() && img.size() != size)
         img = img.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return img;
