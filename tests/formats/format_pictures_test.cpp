@@ -93,6 +93,10 @@ TEST(FormatPictures, HeicOrientationIsWhereItWasAskedFor)
     };
     const QByteArray turned = bytes(container), tagged = bytes(exif);
     EXPECT_TRUE(turned.contains("irot"));
+    // Its size is the stored one, as phones give it: 240 x 160.
+    const qsizetype ispe = turned.indexOf("ispe");
+    ASSERT_GT(ispe, 0);
+    EXPECT_EQ(turned.mid(ispe + 8, 8), QByteArray("\x00\x00\x00\xF0\x00\x00\x00\xA0", 8));
     EXPECT_TRUE(turned.contains(QByteArray("MM\x00\x2A", 4)));
     EXPECT_FALSE(tagged.contains("irot"));
     EXPECT_FALSE(tagged.contains("imir"));

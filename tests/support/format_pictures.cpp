@@ -112,6 +112,8 @@ std::string HeifError(const char* what, const heif_error& error)
     return std::string("libheif could not ") + what + ": " + (error.message ? error.message : "");
 }
 
+void PutBig32(QByteArray& out, std::uint32_t v);
+
 // A HEIC whose container turns its stored pixels by `options.orientation`
 // (irot and imir), with the same orientation in its EXIF, as phones write
 // them. heif-enc cannot write those boxes, so libheif's encoder does.
@@ -174,6 +176,23 @@ std::string WriteTurnedHeic(const std::string& path, const QImage& upright, cons
     error = heif_context_write_to_file(context.get(), path.c_str());
     if (error.code != heif_error_Ok)
         return HeifError("write the file", error);
+    // libheif 1.15 gives the picture of a quarter turn the size it has
+    // upright; phones give the size it is stored at, as the format asks.
+    if (options.orientation >= 5) {
+        QFile file(Q(path));
+        if (!file.open(QIODevice::ReadWrite))
+            return "could not open " + path + " again";
+        QByteArray bytes = file.readAll();
+        const qsizetype at = bytes.indexOf("ispe");
+        if (at < 4 || bytes.indexOf("ispe", at + 4) >= 0 || at + 16 > bytes.size())
+            return "libheif wrote other than one ispe in " + path;
+        QByteArray size;
+        PutBig32(size, static_cast<std::uint32_t>(stored.width()));
+        PutBig32(size, static_cast<std::uint32_t>(stored.height()));
+        bytes.replace(at + 8, 8, size);
+        if (!file.seek(0) || file.write(bytes) != bytes.size())
+            return "could not write " + path + " again";
+    }
     return Written(path);
 }
 
