@@ -85,7 +85,7 @@ int main(int argc, char** argv)
     ok &= made("c.webp", WriteWebp(at("c.webp"), cutOut, WebpKind::Lossless));
     ok &= made("d.webp", WriteAnimatedWebp(at("d.webp"), {scene, PhotoScene(32, 24, 5)}));
     ok &= made("a.heic", WriteHeic(at("a.heic"), scene, {30}));
-    ok &= made("b.heic", WriteHeic(at("b.heic"), PhotoScene(24, 32), {30, false, 6, HeifTurn::Container}));
+    ok &= made("b.heic", WriteHeic(at("b.heic"), PhotoScene(64, 128), {30, false, 6, HeifTurn::Container}));
     ok &= made("c.heic", WriteHeic(at("c.heic"), PhotoScene(24, 32), {30, false, 6, HeifTurn::ExifOnly}));
     ok &= made("d.heic", WriteHeicSeveral(at("d.heic"), {scene, PhotoScene(16, 16, 3)}, 30));
     ok &= made("a.avif", WriteAvif(at("a.avif"), cutOut, 30));

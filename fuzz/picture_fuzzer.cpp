@@ -12,12 +12,14 @@
 //     out opaque (defined by the file or the fill colour), and two decodes
 //     of the same bytes are equal;
 //   - every format's loader reads its header and tells whether the file is
-//     complete, whatever the bytes: a usable header keeps the loader's
-//     format, a size above zero and an orientation from 1 to 8, two reads
-//     agree, and neither reads more than a small multiple of the file;
-//     a usable header that keeps a small budget is decoded, twice, through
-//     a file as the program opens it: the same picture both times, null or
-//     of the size the loader said it would give.
+//     complete, whatever the bytes: every usable header has a size above
+//     zero and an orientation from 1 to 8, and keeps the loader's format
+//     for a file the loader recognises; two reads agree, and neither reads
+//     more than a small multiple of the file; a usable header of a file
+//     the loader recognises that keeps a small budget is decoded, twice,
+//     through a file as the program opens it: the same picture both
+//     times, null or of the size the loader said it would give.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -126,10 +128,13 @@ void CheckLoaders(const std::uint8_t* data, std::size_t size)
         Check(loader->IsComplete(check) == complete, "two completeness checks of the same bytes differ");
         if (!header.Usable())
             continue;
-        Check(header.format == loader->Format(), "a loader's header names another format");
+        // A loader is asked of the files it recognises; of another's, it
+        // may name that one.
+        const bool recognised = loader->Recognises(data, std::min(size, kRecogniseBytes));
+        Check(!recognised || header.format == loader->Format(), "a loader's header names another format");
         Check(header.width > 0 && header.height > 0, "usable header without a size");
         Check(header.orientation >= 1 && header.orientation <= 8, "an orientation out of range");
-        if (header.fault != HeaderFault::None || !WithinBudget(header, small) || !complete)
+        if (!recognised || header.fault != HeaderFault::None || !WithinBudget(header, small) || !complete)
             continue;
         if (!written) {
             QFile file(QString::fromStdString(ScratchFile()));

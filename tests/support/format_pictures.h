@@ -67,7 +67,9 @@ struct HeifOptions {
     int orientation = 1;    // 1 to 8, as EXIF numbers them
     HeifTurn turn = HeifTurn::Container;
 };
-// A HEIC of `upright`, stored turned as `options.orientation` says.
+// A HEIC of `upright`, stored turned as `options.orientation` says. One
+// turned a quarter by its container must be at least 64 pixels a side as
+// stored (libheif's encoder wraps a smaller one in a grid).
 std::string WriteHeic(const std::string& path, const QImage& upright, const HeifOptions& options = {});
 // A HEIC holding several pictures, the first of them its primary one.
 std::string WriteHeicSeveral(const std::string& path, const std::vector<QImage>& pictures, int quality = 90);
