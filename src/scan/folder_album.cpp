@@ -5,7 +5,7 @@
 namespace marlowen {
 
 int AddFolderToAlbum(const std::string& folder, Album& album, ScanState& state,
-                     const std::function<void()>& yield)
+                     const std::function<void()>& yield, const std::vector<std::string>& otherPatterns)
 {
     std::error_code ec;
     const std::filesystem::path root = std::filesystem::absolute(folder, ec).lexically_normal();
@@ -18,7 +18,12 @@ int AddFolderToAlbum(const std::string& folder, Album& album, ScanState& state,
             return album.Count() < kMaxAddedEntries && album.Append(name, where);
         },
         nullptr};
-    ScanAllTypes(root.string(), [](int) { return true; }, state, callbacks);
+    std::vector<ScanType> types;
+    for (int type = 0; type < kScanTypeCount; ++type)
+        types.push_back({{ScanPattern(type)}, 0});
+    if (!otherPatterns.empty())
+        types.push_back({otherPatterns, 0});
+    ScanTypes(root.string(), types, state, callbacks);
     return album.Count() - before;
 }
 

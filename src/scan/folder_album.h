@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "album/album_model.h"
 #include "scan/scan_folder.h"
@@ -10,7 +11,9 @@ namespace marlowen {
 // Appends the pictures of a folder tree to `album` as the scanner finds them
 // with its options as every opening shows them: BMP, then JPG, then GIF,
 // each type in tree order (a folder's own files before its subfolders'),
-// every file larger than 0 bytes that passes the completeness check.
+// every file larger than 0 bytes that passes the completeness check; then,
+// in one more walk of the same order, the files whose names match any of
+// `otherPatterns` (the other picture formats, "*.PNG", ...) that pass it.
 // Symbolic links to folders are not followed; a folder that cannot be read
 // adds nothing. The folders stored are `folder` made absolute, each ending
 // in the separator.
@@ -20,6 +23,6 @@ namespace marlowen {
 // (state.AlbumFull is then set). `yield` runs once per entry of every
 // folder listed; it may be empty. Answers the number of entries added.
 int AddFolderToAlbum(const std::string& folder, Album& album, ScanState& state,
-                     const std::function<void()>& yield = {});
+                     const std::function<void()>& yield = {}, const std::vector<std::string>& otherPatterns = {});
 
 }  // namespace marlowen

@@ -22,12 +22,10 @@ struct Walk {
     ScanState& state;
     const ScanCallbacks& callbacks;
     FolderTree& tree;
-    uint32_t patternBit;
-    int type;  // -1 for a pattern of no type: no minimum then
+    uint32_t patternBits;  // the tree's patterns this walk's type matches
+    int64_t minimum;       // only larger files are taken
 
     bool MustEnd() const { return state.StopScan || state.AlbumFull; }
-
-    int64_t Minimum() const { return type >= 0 ? state.MinSize[static_cast<size_t>(type)] : 0; }
 
     // `folder` ends in '/'.
     void Visit(const std::string& folder, FolderListing& here)
@@ -44,9 +42,9 @@ struct Walk {
         for (const auto& file : here.files) {
             if (MustEnd())
                 return;
-            if ((file.patterns & patternBit) == 0)
+            if ((file.patterns & patternBits) == 0)
                 continue;
-            if (IsListedImageLargeAndComplete(folder + file.name, Minimum())) {
+            if (IsListedImageLargeAndComplete(folder + file.name, minimum)) {
                 if (!callbacks.AddEntry(file.name, folder)) {
                     state.AlbumFull = true;
                     return;
@@ -89,7 +87,10 @@ void ScanFolder(std::string& folder, const std::string& pattern, ScanState& stat
     const int index = tree.PatternIndex(pattern);
     if (index < 0)
         return;
-    Walk walk{state, callbacks, tree, 1u << index, TypeOfPattern(pattern)};
+    // A pattern of none of the three types has no minimum.
+    const int type = TypeOfPattern(pattern);
+    const int64_t minimum = type >= 0 ? state.MinSize[static_cast<size_t>(type)] : 0;
+    Walk walk{state, callbacks, tree, 1u << index, minimum};
     walk.Visit(folder, tree.Root(folder));
 }
 
@@ -114,6 +115,38 @@ void ScanAllTypes(const std::string& root, const std::function<bool(int type)>& 
         state.FoundCount = 0;
         std::string folder = root;
         ScanFolder(folder, ScanPattern(type), state, callbacks, tree);
+    }
+}
+
+void ScanTypes(const std::string& root, const std::vector<ScanType>& types, ScanState& state,
+               const ScanCallbacks& callbacks)
+{
+    std::vector<std::string> patterns;
+    std::vector<uint32_t> bits;
+    for (const ScanType& type : types) {
+        uint32_t mask = 0;
+        for (const std::string& pattern : type.patterns) {
+            if (patterns.size() == 32)
+                break;
+            mask |= 1u << patterns.size();
+            patterns.push_back(pattern);
+        }
+        bits.push_back(mask);
+    }
+    FolderTree tree(std::move(patterns));
+    state.AlbumFull = false;
+    std::string folder = root;
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    for (size_t t = 0; t < types.size(); ++t) {
+        if (state.StopScan || state.AlbumFull)
+            break;
+        state.ScanType = static_cast<int16_t>(t);
+        state.FoundCount = 0;
+        if (bits[t] == 0)
+            continue;
+        Walk walk{state, callbacks, tree, bits[t], types[t].minimumBytes};
+        walk.Visit(folder, tree.Root(folder));
     }
 }
 

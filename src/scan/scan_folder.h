@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace marlowen {
 
@@ -69,6 +70,22 @@ void ScanFolder(std::string& folder, const std::string& pattern, ScanState& stat
 // or the album is full; clears neither flag on the way out.
 void ScanAllTypes(const std::string& root, const std::function<bool(int type)>& typeChecked,
                   ScanState& state, const ScanCallbacks& callbacks);
+
+// A type of picture a walk may look for, beyond the window's three: the
+// patterns of its names ("*.JPEG", "*.JPE") and the size its files must be
+// larger than. The patterns of all the types of one scan are at most 32.
+struct ScanType {
+    std::vector<std::string> patterns;
+    int64_t minimumBytes = 0;
+};
+
+// A whole scan of `root` for each of `types` in turn, in their order, each
+// walked as ScanAllTypes walks one type: a folder's files (those matching
+// any of the type's patterns) in search order before its subfolders', each
+// folder listed once for the whole scan. The counter shown is the type's
+// index in `types`. Ends early when StopScan is set or the album is full.
+void ScanTypes(const std::string& root, const std::vector<ScanType>& types, ScanState& state,
+               const ScanCallbacks& callbacks);
 
 // A size box's text read as kilobytes and turned into bytes: digits with
 // an optional decimal point ("." in every locale), reading stops at the

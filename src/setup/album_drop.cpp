@@ -4,11 +4,13 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
+#include <algorithm>
 #include <filesystem>
 
 #include "album/album_model.h"
 #include "state/program.h"
 #include "formats/completeness.h"
+#include "formats/format_loader.h"
 #include "scan/folder_tree.h"
 #include "setup/album_list_box.h"
 #include "setup/file_controls.h"
@@ -20,14 +22,46 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool MatchesAny(const std::string& name, const std::vector<std::string>& foldedPatterns)
+// The pictures of the types the setups window has boxes for, as the file
+// list's pattern names them with every box ticked.
+constexpr const char* kBoxedTypes = "*.bmp;*.jpg;*.gif";
+
+std::vector<PictureFormat> FormatsOfPatterns(const std::string& patterns)
 {
-    const std::string folded = FoldCase(name);
-    for (const std::string& pattern : foldedPatterns)
-        if (MatchesPattern(folded, pattern))
-            return true;
-    return false;
+    std::vector<PictureFormat> formats;
+    for (const std::string& pattern : SplitPatterns(patterns))
+        if (const FormatLoader* loader = LoaderNamed(pattern))
+            formats.push_back(loader->Format());
+    return formats;
 }
+
+bool Holds(const std::vector<PictureFormat>& formats, PictureFormat format)
+{
+    return std::find(formats.begin(), formats.end(), format) != formats.end();
+}
+
+// What a drop takes: a picture of a format a loader goes by, unless it is
+// one of the types the boxes choose among and its box is not ticked. A box
+// stands for its format under any of its names: "JPG" for ".jpeg" too.
+class DropTypes {
+public:
+    explicit DropTypes(const std::string& pattern)
+        : chosen_(FormatsOfPatterns(pattern)), boxed_(FormatsOfPatterns(kBoxedTypes))
+    {
+    }
+
+    bool Takes(const std::string& name) const
+    {
+        const FormatLoader* loader = LoaderNamed(name);
+        if (!loader)
+            return false;
+        return Holds(chosen_, loader->Format()) || !Holds(boxed_, loader->Format());
+    }
+
+private:
+    std::vector<PictureFormat> chosen_;
+    std::vector<PictureFormat> boxed_;
+};
 
 // Watches one widget for drags of files.
 class FileDropFilter : public QObject {
@@ -86,12 +120,8 @@ std::vector<std::string> DroppedPaths(const QMimeData* data)
 
 std::vector<DroppedPicture> PicturesFromDrop(const std::vector<std::string>& paths, const std::string& pattern)
 {
-    std::vector<std::string> folded;
-    for (const std::string& p : SplitPatterns(pattern))
-        folded.push_back(FoldCase(p));
+    const DropTypes types(pattern);
     std::vector<DroppedPicture> pictures;
-    if (folded.empty())
-        return pictures;
     for (const std::string& path : paths) {
         std::error_code ec;
         const fs::file_status status = fs::status(path, ec);
@@ -101,13 +131,16 @@ std::vector<DroppedPicture> PicturesFromDrop(const std::vector<std::string>& pat
             const std::string folder = WithTrailingSeparator(NormalFolder(path));
             if (!IsValidUtf8(folder))
                 continue;
-            for (std::string& name : PatternFiles(folder, pattern))
-                pictures.push_back({folder, std::move(name)});
+            // Every file of the folder in the file list's order, of the
+            // types the drop takes.
+            for (std::string& name : PatternFiles(folder, "*"))
+                if (types.Takes(name))
+                    pictures.push_back({folder, std::move(name)});
         } else if (fs::is_regular_file(status)) {
             const fs::path file(path);
             std::string name = file.filename().string();
             const std::string folder = WithTrailingSeparator(NormalFolder(file.parent_path().string()));
-            if (IsValidUtf8(name) && IsValidUtf8(folder) && MatchesAny(name, folded))
+            if (IsValidUtf8(name) && IsValidUtf8(folder) && types.Takes(name))
                 pictures.push_back({folder, std::move(name)});
         }
     }

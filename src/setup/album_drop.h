@@ -14,9 +14,11 @@ struct Program;
 class AlbumListBox;
 
 // Pictures and folders dragged from a file manager join the album as the
-// setups window's arrow button adds files: only names that match the file
-// list's type pattern, only pictures that pass the completeness check, each
-// with its folder, and never beyond the number of entries that may be added.
+// setups window's arrow button adds files: only pictures that pass the
+// completeness check, each with its folder, and never beyond the number of
+// entries that may be added. A drop takes every format the loaders know,
+// not only the file list's three: of BMP, JPEG and GIF, the formats whose
+// type boxes are ticked; every other format always.
 
 // The local files and folders a drag carries, as the file system names
 // them, in the order of the drag. URLs of other schemes or hosts are left
@@ -32,10 +34,11 @@ struct DroppedPicture {
 };
 
 // The pictures a drop of `paths` offers, in the drop's order. A file counts
-// when its name matches `pattern` (as "*.BMP;*.JPG", without regard to
-// case); a folder offers the files the file list would show of it, in that
-// order, without going into its subfolders. Anything else, and names that
-// are not UTF-8, are left out.
+// when a loader goes by its name (without regard to case) and, for BMP,
+// JPEG and GIF, when `pattern` (the file list's, as "*.BMP;*.JPG") names
+// its format: "*.JPG" takes ".jpeg" and ".jfif" as well. A folder offers
+// its own files that count, in the file list's order, without going into
+// its subfolders. Anything else, and names that are not UTF-8, are left out.
 std::vector<DroppedPicture> PicturesFromDrop(const std::vector<std::string>& paths, const std::string& pattern);
 
 // Appends each picture that passes the completeness check to the album

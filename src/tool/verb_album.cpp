@@ -6,7 +6,9 @@
 #include "album/album_file.h"
 #include "album/relink.h"
 #include "formats/completeness.h"
+#include "formats/format_loader.h"
 #include "scan/folder_album.h"
+#include "tool/picture_types.h"
 #include "tool/verbs.h"
 
 namespace marlowen::tool {
@@ -71,9 +73,10 @@ int VerbCreate(const VerbArgs& args, std::ostream&, std::ostream& err)
     for (size_t i = 1; i < args.size(); ++i) {
         std::error_code ec;
         if (std::filesystem::is_directory(args[i], ec)) {
-            // A folder adds its pictures as the scanner finds them.
+            // A folder adds its pictures as a book of it shows them: as the
+            // scanner finds them, then those of the other formats.
             ScanState state;
-            if (AddFolderToAlbum(args[i], album, state) == 0 && !state.AlbumFull)
+            if (AddFolderToAlbum(args[i], album, state, {}, OtherFormatPatterns()) == 0 && !state.AlbumFull)
                 err << "marlowen-tool: no complete image in the folder " << args[i] << "\n";
             if (state.AlbumFull) {
                 err << "marlowen-tool: the album is full; skipped the rest from " << args[i] << "\n";
@@ -107,15 +110,18 @@ int VerbCreate(const VerbArgs& args, std::ostream&, std::ostream& err)
 
 namespace {
 
-// Whether an album takes files of this name's type at all: BMP, JPG and GIF
-// by their endings, in any case, and the fallback picture's ERR. A ".jpeg"
-// or a PNG may be a whole picture, but no album takes it.
+// Whether an album takes files of this name's type at all: every format a
+// loader goes by (BMP, JPEG by any of its names, GIF, PNG, WebP, HEIF,
+// AVIF), and the fallback picture's ERR. A text file may be whole, but no
+// album takes it.
 bool IsAlbumType(const std::string& file)
 {
+    if (LoaderNamed(file))
+        return true;
     std::string ending = std::filesystem::path(file).extension().string();
     for (char& c : ending)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ending == ".bmp" || ending == ".jpg" || ending == ".gif" || ending == ".err";
+    return ending == ".err";
 }
 
 }  // namespace

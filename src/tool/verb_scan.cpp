@@ -1,15 +1,17 @@
 // The scan verb: fills an album from a folder tree with the scanner's walk.
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "album/album_file.h"
 #include "scan/scan_folder.h"
+#include "tool/picture_types.h"
 #include "tool/verbs.h"
 
 namespace marlowen::tool {
@@ -17,13 +19,15 @@ namespace marlowen::tool {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: marlowen-tool scan ALBUM ROOT [--types bmp,jpg,gif] [--min-kb B,J,G] [--append]\n";
+    "usage: marlowen-tool scan ALBUM ROOT [--types bmp,jpg,gif,...] [--min-kb B,J,G,...] [--append]\n";
 
 struct ScanOptions {
     std::string album;
     std::string root;
-    std::array<bool, kScanTypeCount> types{true, true, true};
-    std::array<int32_t, kScanTypeCount> minSize{};
+    // One flag and one minimum per type of PictureTypes(); the scanner's three
+    // types by default.
+    std::vector<bool> types;
+    std::vector<int32_t> minSize;
     bool append = false;
 };
 
@@ -39,26 +43,30 @@ std::vector<std::string> SplitAtCommas(const std::string& text)
     return parts;
 }
 
-bool ParseTypes(const std::string& text, std::array<bool, kScanTypeCount>& types)
+bool ParseTypes(const std::string& text, std::vector<bool>& types)
 {
-    types.fill(false);
+    const std::vector<PictureType>& known = PictureTypes();
+    types.assign(known.size(), false);
     const std::vector<std::string> parts = SplitAtCommas(text);
-    for (std::string part : parts) {
-        for (char& c : part)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        const auto it = std::find(kScanTypeNames.begin(), kScanTypeNames.end(), part);
-        if (it == kScanTypeNames.end())
+    for (const std::string& part : parts) {
+        const std::string word = UpperAscii(part);
+        const auto it = std::find_if(known.begin(), known.end(), [&word](const PictureType& type) {
+            return std::find(type.words.begin(), type.words.end(), word) != type.words.end();
+        });
+        if (it == known.end())
             return false;
-        types[static_cast<size_t>(it - kScanTypeNames.begin())] = true;
+        types[static_cast<size_t>(it - known.begin())] = true;
     }
     return !parts.empty();
 }
 
 // Each size is what a size box may hold: digits with at most one period.
-bool ParseMinimums(const std::string& text, std::array<int32_t, kScanTypeCount>& minSize)
+// The scanner's three come first and must be given; the other types' follow
+// in their order, and those left out are 0.
+bool ParseMinimums(const std::string& text, std::vector<int32_t>& minSize)
 {
     const std::vector<std::string> parts = SplitAtCommas(text);
-    if (parts.size() != kScanTypeCount)
+    if (parts.size() < kScanTypeCount || parts.size() > minSize.size())
         return false;
     for (size_t t = 0; t < parts.size(); ++t) {
         const std::string& part = parts[t];
@@ -116,6 +124,10 @@ bool ParseArgs(const VerbArgs& args, ScanOptions& options)
 int VerbScan(const VerbArgs& args, std::ostream& out, std::ostream& err)
 {
     ScanOptions options;
+    const std::vector<PictureType>& known = PictureTypes();
+    options.types.assign(known.size(), false);
+    std::fill_n(options.types.begin(), kScanTypeCount, true);
+    options.minSize.assign(known.size(), 0);
     if (!ParseArgs(args, options)) {
         err << kUsage;
         return 2;
@@ -140,20 +152,30 @@ int VerbScan(const VerbArgs& args, std::ostream& out, std::ostream& err)
     }
     const int before = album.Count();
 
+    // One walk for every type asked for: each folder is listed once.
+    std::vector<ScanType> walked;
+    std::vector<size_t> walkedType;
+    for (size_t t = 0; t < known.size(); ++t) {
+        if (!options.types[t])
+            continue;
+        walked.push_back({known[t].patterns, options.minSize[t]});
+        walkedType.push_back(t);
+    }
     ScanState state;
-    state.MinSize = options.minSize;
-    std::array<int, kScanTypeCount> found{};
+    std::vector<int> found(known.size(), 0);
     const ScanCallbacks callbacks{
         nullptr,
         [&album](const std::string& name, const std::string& folder) {
             return album.Count() < kMaxAddedEntries && album.Append(name, folder);
         },
-        [&found](int type, int count) { found[static_cast<size_t>(type)] = count; }};
-    ScanAllTypes(root.string(), [&options](int type) { return options.types[static_cast<size_t>(type)]; },
-                 state, callbacks);
+        [&found, &walkedType](int index, int count) { found[walkedType[static_cast<size_t>(index)]] = count; }};
+    ScanTypes(root.string(), walked, state, callbacks);
 
-    for (int t = 0; t < kScanTypeCount; ++t)
-        out << kScanTypeNames[static_cast<size_t>(t)] << " " << found[static_cast<size_t>(t)] << "\n";
+    // The scanner's three counters always, as its window shows them; the
+    // other types' when they were asked for.
+    for (size_t t = 0; t < known.size(); ++t)
+        if (t < kScanTypeCount || options.types[t])
+            out << known[t].name << " " << found[t] << "\n";
     if (state.AlbumFull)
         err << "marlowen-tool: the album is full; the scan stopped adding\n";
 

@@ -9,6 +9,7 @@
 #include "platform/canvas.h"
 #include "../setup/setup_test_support.h"
 #include "../support/drop_events.h"
+#include "../support/made_pictures.h"
 #include "../support/wait.h"
 
 namespace marlowen {
@@ -121,6 +122,36 @@ TEST_F(BookDrop, OnTheLastSpreadTheEmptyPageShowsTheFirstNewPicture)
     f.form2->Command1_Click();
     EXPECT_EQ(f.LeftPageCentre(), kBlue);
     EXPECT_EQ(f.Counter(), "5/5");
+}
+
+// A phone's photograph, a screenshot and a download dropped on the last
+// spread: the empty page shows the first of them, and the next turn the
+// others, each read by its own format's loader.
+TEST_F(BookDrop, PicturesOfTheNewFormatsShowOnTheEmptyPage)
+{
+    OpenAlbumOfThree();
+    f.app.state.RollStep = 100;
+    f.form2->Command1_Click();
+    ASSERT_EQ(f.Counter(), "3/3");
+    const std::string png = testing::MakePicture(testing::Made::Png, Picture("Screenshot.png"), "#0000ff");
+    const std::string heic = testing::MakePicture(testing::Made::Heic, Picture("IMG_2041.HEIC"), "#ff0000");
+    const std::string jfif = testing::MakePicture(testing::Made::Jpeg, Picture("download.jfif"), "#00ff00");
+
+    DragAndDrop(f.form1->PagDIR, *FileDrag({png, heic, jfif}));
+    EXPECT_EQ(Names(*f.form3), (std::vector<std::string>{"entry0.bmp", "entry1.bmp", "entry2.bmp", "Screenshot.png",
+                                                          "IMG_2041.HEIC", "download.jfif", ""}));
+    EXPECT_EQ(f.RightPageCentre(), kBlue);
+    EXPECT_EQ(f.Counter(), "3/6");
+
+    // As near their colours as their coding keeps them.
+    f.form2->Command1_Click();
+    const QRgb left = f.LeftPageCentre(), right = f.RightPageCentre();
+    EXPECT_GE(qRed(left), 230);
+    EXPECT_LE(qGreen(left), 25);
+    EXPECT_LE(qBlue(left), 25);
+    EXPECT_LE(qRed(right), 25);
+    EXPECT_GE(qGreen(right), 230);
+    EXPECT_LE(qBlue(right), 25);
 }
 
 TEST_F(BookDrop, TheCounterCountsTheNewPicturesAfterTheSetupsWereClosed)

@@ -6,6 +6,8 @@
 # pages no longer show: the pages and the test change together.
 source ./common.sh
 command -v convert >/dev/null || fail "ImageMagick is not installed: run scripts/deps.sh with the test group"
+command -v cwebp >/dev/null || fail "cwebp is not installed: run scripts/deps.sh with the test group"
+command -v heif-enc >/dev/null || fail "heif-enc is not installed: run scripts/deps.sh with the test group"
 
 export PATH="$MARLOWEN_BIN:$PATH"
 export HOME="$scratch/home"
@@ -14,7 +16,8 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 pictures="$HOME/Pictures"
 holiday="$pictures/Holiday"
 downloads="$HOME/Downloads"
-mkdir -p "$holiday" "$pictures/Small" "$downloads"
+camera="$pictures/Camera"
+mkdir -p "$holiday" "$pictures/Small" "$downloads" "$camera/2026"
 
 # The pictures. In Holiday, glob order: three small plain JPEGs (the second
 # four times wider than high, so that --aspect shows), one cut short, and
@@ -41,6 +44,17 @@ cp "$holiday/a-red.jpg" "$downloads/kitten.jpg"
 cp "$holiday/d-cut.jpg" "$downloads/partial.jpg"
 cp "$pictures/Small/tiny.gif" "$downloads/smile.gif"
 head -c -1 "$pictures/Small/tiny.gif" >"$downloads/stopped.gif"
+cp "$holiday/c-blue.jpg" "$downloads/photo.jpeg"
+echo "a list" >"$downloads/notes.txt"
+# A camera's folder names its JPEGs in more ways than one.
+cp "$holiday/a-red.jpg" "$camera/IMG_0001.jpg"
+cp "$holiday/b-green.jpg" "$camera/IMG_0002.JPEG"
+cp "$holiday/c-blue.jpg" "$camera/2026/IMG_0003.jfif"
+cp "$holiday/d-cut.jpg" "$camera/IMG_0004.jpeg"
+convert -size 64x48 'xc:rgb(200,200,30)' -depth 8 "PNG24:$scratch/yellow.png"
+heif-enc -q 90 "$scratch/yellow.png" -o "$camera/IMG_0005.HEIC" >/dev/null
+cp "$scratch/yellow.png" "$downloads/screenshot.png"
+cwebp -quiet "$scratch/yellow.png" -o "$downloads/meme.webp"
 
 # Runs a command line as a shell in the home folder runs it; its output in
 # $out and $err, its exit status in $status.
@@ -85,8 +99,10 @@ check() {  # command line
     'marlowen-tool create pictures.alb ~/Pictures')
         expect_status 0 "$line"
         run 'marlowen-tool list pictures.alb'
-        [ "$out" = "$(printf '%s\n' "$pictures/harbour.bmp" "$pictures/Small/tiny.bmp"; holiday_entries
-            printf '%s\n' "$pictures/dance.gif" "$pictures/waves.gif" "$pictures/Small/tiny.gif")" ] ||
+        [ "$out" = "$(printf '%s\n' "$pictures/harbour.bmp" "$pictures/Small/tiny.bmp" "$camera/IMG_0001.jpg"
+            holiday_entries
+            printf '%s\n' "$pictures/dance.gif" "$pictures/waves.gif" "$pictures/Small/tiny.gif" \
+                "$camera/IMG_0002.JPEG" "$camera/IMG_0005.HEIC" "$camera/2026/IMG_0003.jfif")" ] ||
             fail "after $line the album holds:
 $out"
         ;;
@@ -103,12 +119,25 @@ $out"
             "$holiday/f-sunset.jpg" "$pictures/waves.gif")" ] || fail "after $line the album holds:
 $out"
         ;;
-    'marlowen-tool check ~/Downloads/*.jpg ~/Downloads/*.gif')
+    'marlowen-tool check ~/Downloads/*')
         expect_status 0 "$line"
         [ "$out" = "complete $downloads/kitten.jpg
+complete $downloads/meme.webp
+unsupported $downloads/notes.txt
 incomplete $downloads/partial.jpg
+complete $downloads/photo.jpeg
+complete $downloads/screenshot.png
 complete $downloads/smile.gif
 incomplete $downloads/stopped.gif" ] || fail "$line printed:
+$out"
+        ;;
+    'marlowen-tool scan camera.alb ~/Pictures/Camera --types jpg,jpeg,heic')
+        expect_status 0 "$line"
+        [ "$out" = $'BMP 0\nJPG 1\nGIF 0\nJPEG 2\nHEIC 1' ] || fail "$line printed: $out"
+        run 'marlowen-tool list camera.alb'
+        [ "$out" = "$(printf '%s\n' "$camera/IMG_0001.jpg" "$camera/IMG_0002.JPEG" "$camera/2026/IMG_0003.jfif" \
+            "$camera/IMG_0005.HEIC")" ] ||
+            fail "after $line the album holds:
 $out"
         ;;
     'marlowen-tool spread holiday.alb 2 spread.png --aspect')
@@ -166,5 +195,5 @@ mapfile -t mentions < <(grep -o '`marlowen-tool[^`]*`' "$MARLOWEN_SOURCE/README.
 for line in "${mentions[@]}"; do check "$line"; done
 
 # Every check met its command.
-[ "${#checked[@]}" = 10 ] || fail "the pages show ${#checked[@]} commands, the test checks 10: ${checked[*]}"
+[ "${#checked[@]}" = 11 ] || fail "the pages show ${#checked[@]} commands, the test checks 11: ${checked[*]}"
 echo "documented commands: ok (${#checked[@]})"

@@ -95,6 +95,55 @@ TEST(ScanAllTypes, TypeAfterTypeEachDepthFirstWithFolderFilesFirstInCaseInsensit
                            {0, 1}, {0, 2}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}, {2, 1}, {2, 2}}));
 }
 
+// A type of several patterns is walked as one: its files in tree order,
+// whichever pattern they match; the types in the order given, each with
+// its own minimum, counted by its place among them.
+TEST(ScanTypes, EachTypeOfSeveralPatternsInTreeOrderWithItsOwnMinimum)
+{
+    TempTree tree;
+    tree.Image("b.GIF", 100);
+    tree.Image("a.bmp", 100);
+    tree.Image("c.jpg", 100);
+    tree.Image("Sub/A.BMP", 100);
+    tree.Image("Sub/d.gif", 100);
+    tree.Image("Sub/big.jpg", 3000);
+    tree.Image("Sub/small.jpg", 2000);
+    tree.File("notes.txt", "hello");
+
+    Recorder r;
+    r.state.MinSize = {5000, 5000, 5000};  // the window's minimums play no part
+    ScanTypes(tree.Root(), {{{"*.JPG"}, 2000}, {{"*.GIF", "*.BMP"}, 0}}, r.state, r.Callbacks());
+    EXPECT_EQ(r.Paths(tree.Root()), (Paths{"Sub/big.jpg", "a.bmp", "b.GIF", "Sub/A.BMP", "Sub/d.gif"}));
+    EXPECT_EQ(r.shown, (std::vector<std::pair<int, int>>{{0, 1}, {1, 1}, {1, 2}, {1, 3}, {1, 4}}));
+    // As the window's scan: a yield per entry of every folder, for each type.
+    EXPECT_EQ(r.yields, 2 * (5 + 4));
+}
+
+TEST(ScanTypes, StopsWhereStopIsSeenAndWhenTheAlbumIsFull)
+{
+    TempTree tree;
+    tree.Image("a.jpg");
+    tree.Image("b.jpg");
+    tree.Image("c.gif");
+
+    Recorder stopped;
+    stopped.onYield = [](Recorder& self) {
+        if (self.state.ScanType == 1)
+            self.state.StopScan = true;
+    };
+    ScanTypes(tree.Root(), {{{"*.JPG"}, 0}, {{"*.GIF"}, 0}}, stopped.state, stopped.Callbacks());
+    EXPECT_EQ(stopped.Paths(tree.Root()), (Paths{"a.jpg", "b.jpg"}));
+
+    Recorder full;
+    for (int i = 0; i < kMaxEntries - 1; ++i)
+        ASSERT_TRUE(full.album.Append("old.jpg", "/old/"));
+    ScanTypes(tree.Root(), {{{"*.JPG"}, 0}, {{"*.GIF"}, 0}}, full.state, full.Callbacks());
+    EXPECT_EQ(full.album.Count(), kMaxEntries);
+    EXPECT_EQ(full.album.names.back(), "a.jpg");
+    EXPECT_TRUE(full.state.AlbumFull);
+    EXPECT_EQ(full.shown, (std::vector<std::pair<int, int>>{{0, 1}}));
+}
+
 TEST(ScanFolder, FilesOfAFolderComeBeforeThoseOfItsSubfolders)
 {
     TempTree tree;

@@ -40,7 +40,7 @@ TEST(VerbScan, WrongUsageExitsWithTwo)
         {},
         {"a.alb"},
         {"a.alb", "/tmp", "extra"},
-        {"a.alb", "/tmp", "--types", "png"},
+        {"a.alb", "/tmp", "--types", "txt"},
         {"a.alb", "/tmp", "--types", ""},
         {"a.alb", "/tmp", "--types"},
         {"a.alb", "/tmp", "--min-kb", "1,2"},

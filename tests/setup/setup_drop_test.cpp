@@ -12,6 +12,7 @@
 #include "setup/file_controls.h"
 #include "setup_test_support.h"
 #include "../support/drop_events.h"
+#include "../support/made_pictures.h"
 
 namespace marlowen {
 namespace {
@@ -19,6 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::DragAndDrop;
 using testing::FileDrag;
+using testing::Made;
+using testing::MakePicture;
 using testing::Names;
 using testing::ProgramFixture;
 using testing::WriteBytes;
@@ -115,6 +118,104 @@ TEST_F(SetupsDrop, TheTypeBoxesChooseWhatADropAdds)
         box->setChecked(false);  // no type at all: nothing matches
     Drop({At("a.jpg"), At("b.gif"), folder});
     EXPECT_EQ(Names(*f.form3), std::vector<std::string>{"b.gif"});
+}
+
+// A drop takes every format the program reads, by any of its names, each
+// only when it passes its own format's completeness check.
+TEST_F(SetupsDrop, EveryFormatTheProgramReadsJoinsWhenComplete)
+{
+    const struct {
+        std::string name;
+        Made kind;
+        bool joins;
+    } cases[] = {
+        {"photo.jpeg", Made::Jpeg, true},
+        {"photo.JPE", Made::Jpeg, true},
+        {"photo.jfif", Made::Jpeg, true},
+        {"cut.jpeg", Made::JpegCutShort, false},  // no end-of-image marker
+        {"Shot.PNG", Made::Png, true},
+        {"cut.png", Made::PngCutBeforeIend, false},
+        {"download.webp", Made::Webp, true},
+        {"riff.webp", Made::WebpWrongRiffLength, false},
+        {"IMG_2041.HEIC", Made::Heic, true},
+        {"phone.heif", Made::Heic, true},
+        {"sticker.avif", Made::Avif, true},
+        {"photo.txt", Made::Jpeg, false},  // a JPEG, but no picture's name
+        {"photo.jpeg.part", Made::Jpeg, false},
+        {"b.jpg", Made::Jpeg, true},
+    };
+    std::vector<std::string> dropped, joined;
+    for (const auto& c : cases) {
+        dropped.push_back(MakePicture(c.kind, At(c.name)));
+        if (c.joins)
+            joined.push_back(c.name);
+    }
+
+    const auto outcome = Drop(dropped);
+    EXPECT_TRUE(outcome.dropAccepted);
+    EXPECT_EQ(Names(*f.form3), joined);
+    EXPECT_EQ(Folders(), std::vector<std::string>(joined.size(), folder + "/"));
+}
+
+// The type boxes choose among the three types they name, JPG standing for
+// JPEG by any of its names; the formats without a box always join.
+TEST_F(SetupsDrop, TheTypeBoxesChooseAmongTheirTypesAndLeaveTheOthersIn)
+{
+    WriteJpg(At("a.jpg"), true);
+    WriteGif(At("b.gif"), true);
+    MakePicture(Made::Jpeg, At("c.jpeg"));
+    MakePicture(Made::Jpeg, At("d.JFIF"));
+    MakePicture(Made::Png, At("e.png"));
+    MakePicture(Made::Webp, At("f.webp"));
+    MakePicture(Made::Heic, At("g.heic"));
+    MakePicture(Made::Avif, At("h.avif"));
+    const std::vector<std::string> all = {At("a.jpg"), At("b.gif"), At("c.jpeg"), At("d.JFIF"),
+                                          At("e.png"), At("f.webp"), At("g.heic"), At("h.avif")};
+
+    f.form3->Check1[1]->setChecked(false);  // no JPG
+    Drop(all);
+    EXPECT_EQ(Names(*f.form3), (std::vector<std::string>{"b.gif", "e.png", "f.webp", "g.heic", "h.avif"}));
+
+    f.form3->Command2_Click();
+    f.form3->Check1[2]->setChecked(false);  // nothing but BMP
+    Drop(all);
+    EXPECT_EQ(Names(*f.form3), (std::vector<std::string>{"e.png", "f.webp", "g.heic", "h.avif"}));
+
+    f.form3->Command2_Click();
+    f.form3->Check1[1]->setChecked(true);  // BMP and JPG
+    Drop(all);
+    EXPECT_EQ(Names(*f.form3),
+              (std::vector<std::string>{"a.jpg", "c.jpeg", "d.JFIF", "e.png", "f.webp", "g.heic", "h.avif"}));
+
+    // The file list itself keeps its one type.
+    f.form3->SetFolder(folder);
+    std::vector<std::string> listed;
+    for (int i = 0; i < f.form3->File1->ListCount(); ++i)
+        listed.push_back(f.form3->File1->List(i));
+    EXPECT_EQ(listed, std::vector<std::string>{"a.jpg"});
+}
+
+// A dropped folder gives its own pictures of every format, in the file
+// list's order of names, and nothing of its subfolders.
+TEST_F(SetupsDrop, AFolderGivesItsPicturesOfEveryFormatInNameOrder)
+{
+    MakePicture(Made::Png, At("Screenshot.png"));
+    MakePicture(Made::Heic, At("IMG_0002.HEIC"));
+    WriteJpg(At("img_0001.jpg"), true);
+    MakePicture(Made::Jpeg, At("img_0003.jfif"));
+    MakePicture(Made::Avif, At("avatar.avif"));
+    MakePicture(Made::Webp, At("meme.webp"));
+    MakePicture(Made::PngCutBeforeIend, At("cut.png"));
+    WriteGif(At("Anim.gif"), true);
+    MakePicture(Made::JpegCutShort, At("cut.jpeg"));
+    MakePicture(Made::Jpeg, At(".hidden.jpeg"));
+    WriteBytes(At("readme.txt"), "text");
+    fs::create_directories(At("sub"));
+    MakePicture(Made::Jpeg, At("sub/deeper.jpeg"));
+
+    Drop({folder});
+    EXPECT_EQ(Names(*f.form3), (std::vector<std::string>{"Anim.gif", "avatar.avif", "img_0001.jpg", "IMG_0002.HEIC",
+                                                          "img_0003.jfif", "meme.webp", "Screenshot.png"}));
 }
 
 TEST_F(SetupsDrop, AnythingButLocalFilesIsRefusedAndChangesNothing)

@@ -18,6 +18,7 @@
 
 #include "album/album_file.h"
 #include "gif_builder.h"
+#include "../support/made_pictures.h"
 
 extern char** environ;
 
@@ -163,8 +164,8 @@ TEST_F(ToolTest, PipesAreRefusedAtOnceEverywhereAFileIsOpenedByName)
 }
 
 // Folders among the files add their pictures where they stand, in the
-// scanner's order: BMP, then JPG, then GIF, each in tree order, a folder's
-// own pictures before its subfolders'.
+// scanner's order: BMP, then JPG, then GIF, then every other format, each
+// in tree order, a folder's own pictures before its subfolders'.
 TEST_F(ToolTest, CreateTakesFoldersAndFilesInTheirOrder)
 {
     auto put = [this](const std::string& name, const std::string& bytes) {
@@ -179,6 +180,9 @@ TEST_F(ToolTest, CreateTakesFoldersAndFilesInTheirOrder)
     put("Trip/empty.bmp", "");          // not larger than 0 bytes
     put("Trip/cut.jpg", "jpeg cut");    // no end-of-image marker
     put("Trip/notes.txt", "text");
+    put("Trip/Sub/e.JPEG", jpg);        // the other formats come last, in tree order
+    put("Trip/f.jfif", jpg);
+    put("Trip/cut.jpe", "jpeg cut");
     fs::create_directory_symlink(Path("Trip"), Path("Trip/Sub/loop"));
     put("first.bmp", "bmp");
     fs::create_directories(Path("Nothing"));
@@ -187,14 +191,15 @@ TEST_F(ToolTest, CreateTakesFoldersAndFilesInTheirOrder)
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "marlowen-tool: no complete image in the folder " + Path("Nothing") +
-                           "\nmarlowen-tool: 5 entries written to " + Path("A.alb") + "\n");
+                           "\nmarlowen-tool: 7 entries written to " + Path("A.alb") + "\n");
     Album album;
     ASSERT_EQ(ReadAlbumFile(Path("A.alb"), album), AlbumFileError::None);
     std::vector<std::string> paths;
     for (int i = 0; i < album.Count(); ++i)
         paths.push_back(album.FullPath(i));
     EXPECT_EQ(paths, (std::vector<std::string>{Path("first.bmp"), Path("Trip/a.BMP"), Path("Trip/Sub/c.bmp"),
-                                               Path("Trip/b.jpg"), Path("Trip/Sub/d.gif")}));
+                                               Path("Trip/b.jpg"), Path("Trip/Sub/d.gif"), Path("Trip/f.jfif"),
+                                               Path("Trip/Sub/e.JPEG")}));
 
     // Folders that give nothing write nothing.
     const ToolRun none = Tool({"create", Path("B.alb"), Path("Nothing")});
@@ -203,23 +208,150 @@ TEST_F(ToolTest, CreateTakesFoldersAndFilesInTheirOrder)
     EXPECT_FALSE(fs::exists(Path("B.alb")));
 }
 
-// check says "complete" or "incomplete" only of the types an album takes;
-// a whole picture of another type is no incomplete one.
-TEST_F(ToolTest, CheckTellsTheTypesNoAlbumTakesFromIncompleteFiles)
+// check says "complete" or "incomplete" of every format the program reads,
+// each by its own format's check, and "unsupported" of what it does not.
+TEST_F(ToolTest, CheckTellsCompleteFromIncompleteForEveryFormat)
 {
+    using testing::Made;
+    using testing::MakePicture;
     const std::vector<std::uint8_t> jpgEnd = {0xFF, 0xD8, 0x00, 0xFF, 0xD9};
-    const std::vector<std::uint8_t> pngEnd = {0x89, 'P', 'N', 'G', 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
-    const std::string files[] = {
-        Write("a.JPG", jpgEnd),   Write("b.jpg", {0xFF, 0xD8, 0x00}), Write("c.jpeg", jpgEnd),
-        Write("d.png", pngEnd),   Write("e.bmp", {'B', 'M'}),         Write("notes.txt", {'h', 'i'}),
-        Path("missing.gif"),      Path("missing.webp"),
+    const struct {
+        std::string file, answer;
+    } cases[] = {
+        {Write("a.JPG", jpgEnd), "complete"},
+        {Write("b.jpg", {0xFF, 0xD8, 0x00}), "incomplete"},
+        {MakePicture(Made::Jpeg, Path("c.jpeg")), "complete"},
+        {MakePicture(Made::Jpeg, Path("c.JPE")), "complete"},
+        {MakePicture(Made::Jpeg, Path("c.jfif")), "complete"},
+        {MakePicture(Made::JpegCutShort, Path("cut.jpeg")), "incomplete"},
+        {MakePicture(Made::Png, Path("d.png")), "complete"},
+        {MakePicture(Made::PngCutBeforeIend, Path("cut.PNG")), "incomplete"},
+        {MakePicture(Made::Webp, Path("e.webp")), "complete"},
+        {MakePicture(Made::WebpWrongRiffLength, Path("riff.webp")), "incomplete"},
+        {MakePicture(Made::Heic, Path("f.heic")), "complete"},
+        {MakePicture(Made::Heic, Path("f.HEIF")), "complete"},
+        {MakePicture(Made::Heic, Path("f.hif")), "complete"},
+        {MakePicture(Made::Avif, Path("g.avif")), "complete"},
+        {MakePicture(Made::Png, Path("png.jpg")), "incomplete"},  // the name decides the check
+        {Write("e.bmp", {'B', 'M'}), "complete"},
+        {Write("none.err", {'B', 'M'}), "complete"},
+        {Write("notes.txt", {'h', 'i'}), "unsupported"},
+        {MakePicture(Made::Jpeg, Path("jpeg.txt")), "unsupported"},
+        {Path("missing.gif"), "incomplete"},
+        {Path("missing.jfif"), "incomplete"},
+        {Path("missing.webp"), "incomplete"},
     };
-    ToolRun check = Tool({"check", files[0], files[1], files[2], files[3], files[4], files[5], files[6], files[7]});
+    std::vector<std::string> args = {"check"};
+    std::string expected;
+    for (const auto& c : cases) {
+        args.push_back(c.file);
+        expected += c.answer + " " + c.file + "\n";
+    }
+    const ToolRun check = Tool(args);
     ASSERT_TRUE(check.finished);
     EXPECT_EQ(check.exitCode, 0);
-    EXPECT_EQ(check.out, "complete " + files[0] + "\nincomplete " + files[1] + "\nunsupported " + files[2] +
-                             "\nunsupported " + files[3] + "\ncomplete " + files[4] + "\nunsupported " + files[5] +
-                             "\nincomplete " + files[6] + "\nunsupported " + files[7] + "\n");
+    EXPECT_EQ(check.out, expected);
+}
+
+// create takes the pictures of every format that are complete, in the
+// order given, and names the others.
+TEST_F(ToolTest, CreateTakesEveryFormatThatIsComplete)
+{
+    using testing::Made;
+    using testing::MakePicture;
+    const std::string files[] = {
+        MakePicture(Made::Heic, Path("IMG_2041.HEIC")),
+        MakePicture(Made::PngCutBeforeIend, Path("cut.png")),
+        MakePicture(Made::Jpeg, Path("b.jpeg")),
+        MakePicture(Made::Webp, Path("c.webp")),
+        MakePicture(Made::WebpWrongRiffLength, Path("riff.webp")),
+        MakePicture(Made::Avif, Path("d.avif")),
+        MakePicture(Made::Png, Path("e.png")),
+        MakePicture(Made::Png, Path("notes.txt")),
+        MakePicture(Made::Jpeg, Path("f.jfif")),
+    };
+    std::vector<std::string> args = {"create", Path("A.alb")};
+    args.insert(args.end(), std::begin(files), std::end(files));
+    const ToolRun run = Tool(args);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "marlowen-tool: skipped, not a complete image: " + files[1] +
+                           "\nmarlowen-tool: skipped, not a complete image: " + files[4] +
+                           "\nmarlowen-tool: skipped, not a complete image: " + files[7] +
+                           "\nmarlowen-tool: 6 entries written to " + Path("A.alb") + "\n");
+    const ToolRun list = Tool({"list", Path("A.alb")});
+    EXPECT_EQ(list.out,
+              files[0] + "\n" + files[2] + "\n" + files[3] + "\n" + files[5] + "\n" + files[6] + "\n" + files[8] + "\n");
+}
+
+// scan walks the scanner's three types unless asked for more; each other
+// format is a type of its own, named by its first ending and asked for by
+// any, walked after the three in a fixed order.
+TEST_F(ToolTest, ScanTakesTheOtherFormatsWhenAskedForThem)
+{
+    using testing::Made;
+    using testing::MakePicture;
+    fs::create_directories(Path("Roll/Sub"));
+    const std::vector<std::uint8_t> jpgEnd = {0xFF, 0xD8, 0x00, 0xFF, 0xD9};
+    Write("Roll/a.jpg", jpgEnd);
+    Write("Roll/b.bmp", {'B', 'M'});
+    OkGif("Roll/c.gif");
+    MakePicture(Made::Jpeg, Path("Roll/Sub/d.jpeg"));
+    MakePicture(Made::Jpeg, Path("Roll/e.JFIF"));
+    MakePicture(Made::Jpeg, Path("Roll/f.jpe"));
+    MakePicture(Made::JpegCutShort, Path("Roll/cut.jpeg"));
+    MakePicture(Made::Png, Path("Roll/Sub/g.png"));
+    MakePicture(Made::PngCutBeforeIend, Path("Roll/cut.png"));
+    MakePicture(Made::Webp, Path("Roll/h.webp"));
+    MakePicture(Made::Heic, Path("Roll/Sub/i.heic"));
+    MakePicture(Made::Heic, Path("Roll/j.heif"));
+    MakePicture(Made::Avif, Path("Roll/k.avif"));
+    Write("Roll/notes.txt", {'h', 'i'});
+    const std::string album = Path("A.alb");
+    // The album's entries, one a line, without the folder's part.
+    const auto entries = [&] {
+        std::string names = Tool({"list", album}).out;
+        const std::string prefix = Path("Roll/");
+        for (std::size_t at; (at = names.find(prefix)) != std::string::npos;)
+            names.erase(at, prefix.size());
+        return names;
+    };
+
+    const struct {
+        std::vector<std::string> options;
+        std::string out, entries;
+    } cases[] = {
+        {{}, "BMP 1\nJPG 1\nGIF 1\n", "b.bmp\na.jpg\nc.gif\n"},
+        {{"--types", "avif,jpg,JPEG,png,webp,heic"},
+         "BMP 0\nJPG 1\nGIF 0\nJPEG 3\nPNG 1\nWEBP 1\nHEIC 2\nAVIF 1\n",
+         "a.jpg\ne.JFIF\nf.jpe\nSub/d.jpeg\nSub/g.png\nh.webp\nj.heif\nSub/i.heic\nk.avif\n"},
+        // Any ending names its type; the order is the types', not the list's.
+        {{"--types=hif,jfif"}, "BMP 0\nJPG 0\nGIF 0\nJPEG 3\nHEIC 2\n",
+         "e.JFIF\nf.jpe\nSub/d.jpeg\nj.heif\nSub/i.heic\n"},
+        // Minimums after the first three are the other types', in their order.
+        {{"--types", "gif,jpe,png,avif", "--min-kb", "0,0,0,1000,0,0,0,1000"},
+         "BMP 0\nJPG 0\nGIF 1\nJPEG 0\nPNG 1\nAVIF 0\n", "c.gif\nSub/g.png\n"},
+        {{"--types", "gif,jpe,png,avif", "--min-kb", "0,0,0,0,100"},
+         "BMP 0\nJPG 0\nGIF 1\nJPEG 3\nPNG 0\nAVIF 1\n", "c.gif\ne.JFIF\nf.jpe\nSub/d.jpeg\nk.avif\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"scan", album, Path("Roll")};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const ToolRun run = Tool(args);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, c.out) << ::testing::PrintToString(c.options);
+        EXPECT_EQ(entries(), c.entries) << ::testing::PrintToString(c.options);
+    }
+
+    for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
+             {"--types", "txt"}, {"--types", "jpg,tiff"}, {"--min-kb", "0,0"}, {"--min-kb", "0,0,0,0,0,0,0,0,0"}}) {
+        std::vector<std::string> args = {"scan", album, Path("Roll")};
+        args.insert(args.end(), wrong.begin(), wrong.end());
+        const ToolRun run = Tool(args);
+        EXPECT_EQ(run.exitCode, 2) << ::testing::PrintToString(wrong);
+        EXPECT_EQ(run.out, "");
+    }
 }
 
 // relink points a moved folder's entries at their new place, writes the album
