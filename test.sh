@@ -18,7 +18,8 @@ cmake --build "$build" --parallel
 # The unit tests of the Qt-free cores (album, GIF, folder walk, turn
 # geometry) once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize=build-sanitize
-sanitized=(sanitized_album_tests sanitized_gif_tests sanitized_scan_tests sanitized_turn_tests)
+sanitized=(sanitized_album_tests sanitized_gif_tests sanitized_scan_tests sanitized_turn_tests
+    sanitized_formats_tests)
 cmake -S . -B "$sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMARLOWEN_TESTS=ON -DMARLOWEN_BENCH=OFF \
     -DMARLOWEN_SANITIZE=ON >/dev/null
 cmake --build "$sanitize" --parallel --target "${sanitized[@]}"
@@ -65,8 +66,8 @@ sanitized_tests() {
 
 stage "unit, widget, packaging and end-to-end tests" ctest --test-dir "$build" --output-on-failure --timeout 600
 stage "core tests under ASan and UBSan" sanitized_tests
-# A minute of fuzzing the GIF decoder, the album reader and the picture
-# headers with the BMP decoder, side by side,
+# A minute of fuzzing the GIF decoder, the album reader and every format's
+# header reader and small decodes with the BMP decoder, side by side,
 # each on its seeds; last, so that a finding never hides the other results.
 stage "fuzzing (60 s)" env BUILD_DIR="$PWD/build-fuzz" fuzz/run.sh 60 gif album picture
 

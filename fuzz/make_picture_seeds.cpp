@@ -1,13 +1,21 @@
 // Writes the picture fuzzer's seeds into a folder: BMP files of every
-// storage the decoder takes (the tests' own fixtures) and small JPEGs,
-// baseline and progressive. fuzz/run.sh runs it before each run.
+// storage the decoder takes (the tests' own fixtures), small JPEGs,
+// baseline and progressive, and small pictures of every other format made
+// by the formats' own tools (PNG of each kind, WebP lossy, lossless and
+// animated, HEIC upright and turned, HEIC of several pictures, AVIF with
+// alpha), with headers of each promising 40000 x 40000. fuzz/run.sh runs
+// it before each run; a tool that is missing fails it.
 #include <QBuffer>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 
+#include <cstdio>
+#include <string>
+
 #include "bmp_fixture.h"
+#include "format_pictures.h"
 #include "bomb_fixture.h"
 #include "photo_fixture.h"
 
@@ -55,5 +63,38 @@ int main(int argc, char** argv)
     ok &= png.save(&pngBuffer, "PNG");
     ok &= write(pngBytes);
     ok &= write(QByteArray("GIF89a\x10\0\x10\0\0\0\0;", 14));
+
+    // Today's formats, written by their tools into the folder and kept as
+    // seeds when the tool succeeded.
+    using namespace formatpictures;
+    const QImage scene = PhotoScene(32, 24), cutOut = PhotoSceneWithAlpha(32, 24);
+    const auto made = [&](const char* name, const std::string& error) {
+        if (!error.empty()) {
+            std::fprintf(stderr, "picture_fuzz_seeds: %s: %s\n", name, error.c_str());
+            return false;
+        }
+        return QFile::rename(dir.filePath(name), dir.filePath(QString("seed-%1").arg(n++)));
+    };
+    const auto at = [&](const char* name) { return dir.filePath(name).toStdString(); };
+    ok &= made("a.png", WritePng(at("a.png"), cutOut));
+    ok &= made("b.png", WritePng(at("b.png"), scene, PngKind::Palette));
+    ok &= made("c.png", WritePng(at("c.png"), scene, PngKind::Deep));
+    ok &= made("d.png", WritePng(at("d.png"), scene, PngKind::Interlaced));
+    ok &= made("a.webp", WriteWebp(at("a.webp"), scene, WebpKind::Lossy, 50));
+    ok &= made("b.webp", WriteWebp(at("b.webp"), cutOut, WebpKind::Lossy, 50));
+    ok &= made("c.webp", WriteWebp(at("c.webp"), cutOut, WebpKind::Lossless));
+    ok &= made("d.webp", WriteAnimatedWebp(at("d.webp"), {scene, PhotoScene(32, 24, 5)}));
+    ok &= made("a.heic", WriteHeic(at("a.heic"), scene, {30}));
+    ok &= made("b.heic", WriteHeic(at("b.heic"), PhotoScene(64, 128), {30, false, 6, HeifTurn::Container}));
+    ok &= made("c.heic", WriteHeic(at("c.heic"), PhotoScene(24, 32), {30, false, 6, HeifTurn::ExifOnly}));
+    ok &= made("d.heic", WriteHeicSeveral(at("d.heic"), {scene, PhotoScene(16, 16, 3)}, 30));
+    ok &= made("a.avif", WriteAvif(at("a.avif"), cutOut, 30));
+    ok &= write(PngPromising(40000, 40000));
+    for (int kind : {0, 1, 2}) {
+        std::string error;
+        const QByteArray bomb =
+            kind == 0 ? WebpPromising(40000, 40000, &error) : HeifPromising(40000, 40000, kind == 2, &error);
+        ok &= error.empty() && write(bomb);
+    }
     return ok ? 0 : 1;
 }

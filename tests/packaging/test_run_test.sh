@@ -72,7 +72,7 @@ summary_says() {  # text
     grep -q "^  $1" <<<"$output" || fail "the summary does not say \"$1\":
 $output"
 }
-sanitized="sanitized_album_tests sanitized_gif_tests sanitized_scan_tests sanitized_turn_tests"
+sanitized="sanitized_album_tests sanitized_gif_tests sanitized_scan_tests sanitized_turn_tests sanitized_formats_tests"
 
 # All well: every stage ran, the tests before the fuzzing, exit 0.
 run_test_sh
