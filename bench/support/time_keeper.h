@@ -54,7 +54,9 @@ public:
         std::printf("\nratio of times, ours / peer (the %s of repetitions; below 1.0: faster)\n", aggregate_.c_str());
         std::printf("  %-*s    %-*s %9s%s\n", w, "ours", w, "peer", "real time", cpu ? "  CPU time" : "");
         for (const auto& [ours, peer] : pairs) {
-            if (!Has(ours) || !Has(peer) || At(peer).real <= 0 || At(peer).cpu <= 0)
+            // A side that failed (skipped with an error) reports no time:
+            // it has no ratio, rather than one of 0.
+            if (!Has(ours) || !Has(peer) || At(ours).real <= 0 || At(peer).real <= 0 || At(peer).cpu <= 0)
                 continue;
             std::printf("  %-*s vs %-*s %9.3f", w, ours.c_str(), w, peer.c_str(), At(ours).real / At(peer).real);
             if (cpu)

@@ -309,7 +309,7 @@ struct Box {
 // places and properties, and whether it had to stop.
 class Walk {
 public:
-    Walk(ByteSource& file, std::uint64_t fileSize) : file_(file), fileSize_(fileSize) {}
+    explicit Walk(ByteSource& file) : file_(file) {}
 
     bool ReadMeta(std::uint64_t payload, std::uint64_t end);
 
@@ -349,7 +349,6 @@ private:
     void CodingConfig(const Box& box, struct Property& property);
 
     ByteSource& file_;
-    std::uint64_t fileSize_;
     std::unique_ptr<ForwardReader> in_;
     std::size_t extents_ = 0;
     std::size_t associationCount_ = 0;
@@ -999,7 +998,7 @@ PictureHeader ReadHeifHeader(ByteSource& file, const PictureBudget& budget)
         return Faulty(format, HeaderFault::TooMuchBeforePixels);
     if (box.end > fileSize)
         return Faulty(format, HeaderFault::Ended);
-    Walk walk(file, fileSize);
+    Walk walk(file);
     if (!walk.ReadMeta(box.payload, box.end))
         return Faulty(format, walk.fault);
     return PrimaryHeader(file, walk, format, fileSize);
