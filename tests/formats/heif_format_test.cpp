@@ -28,6 +28,7 @@
 #include "formats/picture_header.h"
 #include "formats/picture_loader.h"
 #include "formats/toolkit_reading.h"
+#include "../pages/photo_fixture.h"
 
 namespace marlowen {
 namespace {
@@ -818,26 +819,7 @@ QImage PhotoPicture(int width, int height)
     return img;
 }
 
-double Psnr(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return 0;
-    const QImage x = a.convertToFormat(QImage::Format_RGB32);
-    const QImage y = b.convertToFormat(QImage::Format_RGB32);
-    double sum = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
-        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
-        for (int col = 0; col < x.width(); ++col) {
-            const double dr = qRed(p[col]) - qRed(q[col]);
-            const double dg = qGreen(p[col]) - qGreen(q[col]);
-            const double db = qBlue(p[col]) - qBlue(q[col]);
-            sum += dr * dr + dg * dg + db * db;
-        }
-    }
-    const double mse = sum / (3.0 * x.width() * x.height());
-    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
-}
+using phototest::Psnr;
 
 // Writes `stored` as a HEIC (or an AVIF) with libheif's encoder, asking
 // for `orientation` (as EXIF numbers it) to be written as the file's

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "../pages/photo_fixture.h"
+
 #include "formats/completeness.h"
 #include "formats/format_loader.h"
 #include "formats/picture_header.h"
@@ -84,28 +86,7 @@ inline QImage Decoded(const FormatLoader& loader, const QString& path, const Pic
     return loader.Decode(f, path.toStdString(), header, QSize(), PictureBudget{});
 }
 
-// The peak signal-to-noise ratio of two pictures of one size over their
-// red, green and blue, in dB; 99 for equal ones, 0 for different sizes.
-inline double Psnr(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size() || a.isNull())
-        return 0;
-    const QImage x = a.convertToFormat(QImage::Format_RGB32);
-    const QImage y = b.convertToFormat(QImage::Format_RGB32);
-    double sum = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
-        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
-        for (int col = 0; col < x.width(); ++col) {
-            const double dr = qRed(p[col]) - qRed(q[col]);
-            const double dg = qGreen(p[col]) - qGreen(q[col]);
-            const double db = qBlue(p[col]) - qBlue(q[col]);
-            sum += dr * dr + dg * dg + db * db;
-        }
-    }
-    const double mse = sum / (3.0 * x.width() * x.height());
-    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
-}
+using phototest::Psnr;
 
 // The picture as it shows on black: each colour times its opacity.
 inline QImage OverBlack(const QImage& img)

@@ -126,19 +126,27 @@ inline bool WritePhoto(const std::string& path, int w, int h, int orientation, i
     return WriteBytes(path, Jpeg(StoredFor(UprightScene(w, h), orientation), orientation, quality));
 }
 
-// The peak signal-to-noise ratio of `b` against `a` (same size), in dB over
-// the three colour channels; 99 for identical pictures.
+// The peak signal-to-noise ratio of two pictures of one size over their
+// red, green and blue, in dB; 99 for equal ones, 0 for different sizes.
 inline double Psnr(const QImage& a, const QImage& b)
 {
+    if (a.size() != b.size() || a.isNull())
+        return 0;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
     double sum = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
-                sum += d * d;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            const double dr = qRed(p[col]) - qRed(q[col]);
+            const double dg = qGreen(p[col]) - qGreen(q[col]);
+            const double db = qBlue(p[col]) - qBlue(q[col]);
+            sum += dr * dr + dg * dg + db * db;
         }
-    const double mse = sum / (3.0 * a.width() * a.height());
-    return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+    }
+    const double mse = sum / (3.0 * x.width() * x.height());
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 }  // namespace marlowen::phototest
