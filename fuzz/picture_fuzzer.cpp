@@ -105,6 +105,11 @@ QImage DecodeFromFile(const FormatLoader& loader, const PictureHeader& header, Q
     return loader.Decode(file, ScratchFile(), header, want, budget);
 }
 
+bool HeifFamily(PictureFormat format)
+{
+    return format == PictureFormat::Heif || format == PictureFormat::Avif;
+}
+
 void CheckLoaders(const std::uint8_t* data, std::size_t size)
 {
     // What a reader may take of the file: a small multiple of it, and the
@@ -129,9 +134,12 @@ void CheckLoaders(const std::uint8_t* data, std::size_t size)
         if (!header.Usable())
             continue;
         // A loader is asked of the files it recognises; of another's, it
-        // may name that one.
+        // may name that one. HEIF and AVIF share their container: what the
+        // primary picture is coded in decides, whatever the brands say.
         const bool recognised = loader->Recognises(data, std::min(size, kRecogniseBytes));
-        Check(!recognised || header.format == loader->Format(), "a loader's header names another format");
+        Check(!recognised || header.format == loader->Format() ||
+                  (HeifFamily(header.format) && HeifFamily(loader->Format())),
+              "a loader's header names another format");
         Check(header.width > 0 && header.height > 0, "usable header without a size");
         Check(header.orientation >= 1 && header.orientation <= 8, "an orientation out of range");
         if (!recognised || header.fault != HeaderFault::None || !WithinBudget(header, small) || !complete)

@@ -63,8 +63,10 @@ seed() {
     "$build/fuzz/album_fuzz_seeds" "$work/album"
     ;;
   picture)
-    # Pictures of every kind the headers and the BMP decoder take, made afresh.
+    # Pictures of every kind the headers and the BMP decoder take, made
+    # afresh, and the inputs kept from earlier runs that found a fault.
     QT_QPA_PLATFORM=offscreen "$build/fuzz/picture_fuzz_seeds" "$work/picture"
+    cp "$root"/fuzz/corpus/picture/* "$work/picture/"
     ;;
   esac
 }
