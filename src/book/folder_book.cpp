@@ -16,7 +16,7 @@
 #include "formats/completeness.h"
 #include "formats/format_loader.h"
 #include "platform/regular_file.h"
-#include "scan/folder_tree.h"
+#include "scan/folder_album.h"
 #include "scan/scan_folder.h"
 #include "setup/album_list_box.h"
 #include "setup/form3.h"
@@ -25,61 +25,6 @@
 namespace marlowen {
 
 namespace {
-
-// The scanner's three types make the first three passes of a book's walk;
-// "*" lists every other file for the last.
-constexpr int kOtherFormatsPass = kScanTypeCount;
-constexpr std::uint32_t kScanTypeBits = (1u << kScanTypeCount) - 1;
-
-struct PictureWalk {
-    ScanState& state;
-    Album& album;
-    FolderTree& tree;
-    const std::function<void()>& step;
-    bool withSubfolders;
-
-    bool MustEnd() const { return state.StopScan || state.AlbumFull; }
-
-    bool Takes(int pass, const std::string& folder, const FolderListing::File& file) const
-    {
-        // A file of the scanner's types has its turn in their passes only.
-        const bool ofThePass = pass < kOtherFormatsPass
-                                   ? (file.patterns & (1u << pass)) != 0
-                                   : (file.patterns & kScanTypeBits) == 0 && LoaderNamed(file.name) != nullptr;
-        return ofThePass && IsListedImageLargeAndComplete(folder + file.name, 0);
-    }
-
-    // `folder` ends in '/'.
-    void Visit(int pass, const std::string& folder, FolderListing& here)
-    {
-        // The listing of every entry yields once, as the scanner's walk
-        // does; this is where a stop is noticed.
-        for (int k = 0; k < here.entryCount; ++k) {
-            if (step)
-                step();
-            if (state.StopScan)
-                return;
-        }
-        for (const auto& file : here.files) {
-            if (MustEnd())
-                return;
-            if (!Takes(pass, folder, file))
-                continue;
-            if (album.Count() >= kMaxAddedEntries || !album.Append(file.name, folder)) {
-                state.AlbumFull = true;
-                return;
-            }
-        }
-        if (!withSubfolders)
-            return;
-        for (std::size_t i = 0; i < here.subfolders.size(); ++i) {
-            if (MustEnd())
-                return;
-            const std::string sub = folder + here.subfolders[i] + '/';
-            Visit(pass, sub, tree.Child(here, i, sub));
-        }
-    }
-};
 
 std::string ReasonOfError(int error)
 {
@@ -97,24 +42,7 @@ std::string ReasonOfError(int error)
 int AddFolderPictures(const std::string& folder, bool withSubfolders, Album& album, ScanState& state,
                       const std::function<void()>& step)
 {
-    std::error_code ec;
-    std::string root = std::filesystem::absolute(folder, ec).lexically_normal().string();
-    if (ec || root.empty())
-        return 0;
-    if (root.back() != '/')
-        root += '/';
-    std::vector<std::string> patterns;
-    for (int type = 0; type < kScanTypeCount; ++type)
-        patterns.push_back(ScanPattern(type));
-    patterns.push_back("*");
-    FolderTree tree(patterns);
-
-    const int before = album.Count();
-    state.AlbumFull = false;
-    PictureWalk walk{state, album, tree, step, withSubfolders};
-    for (int pass = 0; pass <= kOtherFormatsPass && !walk.MustEnd(); ++pass)
-        walk.Visit(pass, root, tree.Root(root));
-    return album.Count() - before;
+    return AddFolderToAlbum(folder, album, state, step, OtherFormatPatterns(), withSubfolders);
 }
 
 StartName LookAtStartName(const std::string& path)

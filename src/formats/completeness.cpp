@@ -82,6 +82,14 @@ bool IsPictureComplete(const std::string& path)
     return complete;
 }
 
+std::vector<std::string_view> PictureEndings()
+{
+    std::vector<std::string_view> endings;
+    for (const FormatLoader* loader : FormatLoaders())
+        endings.insert(endings.end(), loader->Endings().begin(), loader->Endings().end());
+    return endings;
+}
+
 bool IsListedImageLargeAndComplete(const std::string& path, int64_t minimumBytes)
 {
     if (!IsFallbackName(path) && !LoaderNamed(path))

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace marlowen {
 
@@ -21,5 +23,10 @@ bool IsPictureComplete(const std::string& path);
 // a pipe or device put in the file's place since is refused, and the open
 // of a pipe does not wait. A file no larger than the minimum is not read.
 bool IsListedImageLargeAndComplete(const std::string& path, int64_t minimumBytes);
+
+// The endings of every name a picture format goes by (".jpg", ".jpeg",
+// ".png", ...), lower case with the dot, in the order of the formats'
+// table: what the walks that take every format look for.
+std::vector<std::string_view> PictureEndings();
 
 }  // namespace marlowen

@@ -21,8 +21,15 @@ namespace marlowen {
 // Stops early, keeping what it added, when `state.StopScan` is set (from
 // any thread) or when the album has taken all it may take by adding
 // (state.AlbumFull is then set). `yield` runs once per entry of every
-// folder listed; it may be empty. Answers the number of entries added.
+// folder listed; it may be empty. Without `subfolders`, only the files of
+// `folder` itself are added. Answers the number of entries added.
 int AddFolderToAlbum(const std::string& folder, Album& album, ScanState& state,
-                     const std::function<void()>& yield = {}, const std::vector<std::string>& otherPatterns = {});
+                     const std::function<void()>& yield = {}, const std::vector<std::string>& otherPatterns = {},
+                     bool subfolders = true);
+
+// The patterns of every picture format the loaders know beyond the
+// scanner's three types, by the endings the three leave to them ("*.JPEG",
+// "*.PNG", "*.HEIC", ...): what AddFolderToAlbum's last walk looks for.
+std::vector<std::string> OtherFormatPatterns();
 
 }  // namespace marlowen

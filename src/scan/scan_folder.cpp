@@ -24,6 +24,7 @@ struct Walk {
     FolderTree& tree;
     uint32_t patternBits;  // the tree's patterns this walk's type matches
     int64_t minimum;       // only larger files are taken
+    bool subfolders = true;
 
     bool MustEnd() const { return state.StopScan || state.AlbumFull; }
 
@@ -55,6 +56,8 @@ struct Walk {
             }
         }
 
+        if (!subfolders)
+            return;
         for (size_t i = 0; i < here.subfolders.size(); ++i) {
             if (MustEnd())
                 return;
@@ -119,7 +122,7 @@ void ScanAllTypes(const std::string& root, const std::function<bool(int type)>& 
 }
 
 void ScanTypes(const std::string& root, const std::vector<ScanType>& types, ScanState& state,
-               const ScanCallbacks& callbacks)
+               const ScanCallbacks& callbacks, bool subfolders)
 {
     std::vector<std::string> patterns;
     std::vector<uint32_t> bits;
@@ -145,7 +148,7 @@ void ScanTypes(const std::string& root, const std::vector<ScanType>& types, Scan
         state.FoundCount = 0;
         if (bits[t] == 0)
             continue;
-        Walk walk{state, callbacks, tree, bits[t], types[t].minimumBytes};
+        Walk walk{state, callbacks, tree, bits[t], types[t].minimumBytes, subfolders};
         walk.Visit(folder, tree.Root(folder));
     }
 }

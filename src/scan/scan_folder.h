@@ -84,8 +84,9 @@ struct ScanType {
 // any of the type's patterns) in search order before its subfolders', each
 // folder listed once for the whole scan. The counter shown is the type's
 // index in `types`. Ends early when StopScan is set or the album is full.
+// Without `subfolders`, only the files of `root` itself are looked at.
 void ScanTypes(const std::string& root, const std::vector<ScanType>& types, ScanState& state,
-               const ScanCallbacks& callbacks);
+               const ScanCallbacks& callbacks, bool subfolders = true);
 
 // A size box's text read as kilobytes and turned into bytes: digits with
 // an optional decimal point ("." in every locale), reading stops at the

@@ -63,13 +63,4 @@ const std::vector<PictureType>& PictureTypes()
     return types;
 }
 
-std::vector<std::string> OtherFormatPatterns()
-{
-    std::vector<std::string> patterns;
-    const std::vector<PictureType>& types = PictureTypes();
-    for (size_t t = kScanTypeCount; t < types.size(); ++t)
-        patterns.insert(patterns.end(), types[t].patterns.begin(), types[t].patterns.end());
-    return patterns;
-}
-
 }  // namespace marlowen::tool

@@ -24,7 +24,4 @@ const std::vector<PictureType>& PictureTypes();
 
 std::string UpperAscii(std::string_view text);
 
-// The patterns of every type after the scanner's three, as one list.
-std::vector<std::string> OtherFormatPatterns();
-
 }  // namespace marlowen::tool
