@@ -80,7 +80,8 @@ fuzz() {
     max_len=262144
     asan=${ASAN_OPTIONS:-max_malloc_fill_size=0:quarantine_size_mb=32}
   fi
-  ASAN_OPTIONS=$asan "$build/fuzz/$1_fuzzer" "$work/$1" \
+  ASAN_OPTIONS=$asan LSAN_OPTIONS=suppressions=$root/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS} \
+    "$build/fuzz/$1_fuzzer" "$work/$1" \
     -max_total_time="$seconds" -max_len=$max_len -timeout=20 -rss_limit_mb=2560 \
     -print_final_stats=1 -artifact_prefix="$build/fuzz-artifacts/$1-" 2>&1 | sed "s/^/[$1] /"
   return "${PIPESTATUS[0]}"
